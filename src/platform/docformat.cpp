@@ -1,0 +1,118 @@
+#include "platform/docformat.h"
+
+#include <QBrush>
+
+namespace docformat {
+
+CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
+{
+    CharFormat f;
+    const QStringList families = qt.fontFamilies().toStringList();
+    f.name = (families.isEmpty() ? base.family() : families.first()).left(kMaxFaceName);
+    const double pt = qt.hasProperty(QTextFormat::FontPointSize) ? qt.fontPointSize() : base.pointSizeF();
+    f.sizeTwips = qRound(pt * 20.0);
+    if (qt.hasProperty(QTextFormat::ForegroundBrush) && qt.foreground().style() != Qt::NoBrush) {
+        f.autoColor = false;
+        f.color = qt.foreground().color();
+    }
+    const int weight = qt.hasProperty(QTextFormat::FontWeight) ? qt.fontWeight() : base.weight();
+    if (weight >= QFont::Bold)
+        f.style |= CharFormat::Bold;
+    if (qt.hasProperty(QTextFormat::FontItalic) ? qt.fontItalic() : base.italic())
+        f.style |= CharFormat::Italic;
+    if (qt.hasProperty(QTextFormat::TextUnderlineStyle) || qt.hasProperty(QTextFormat::FontUnderline)
+            ? qt.fontUnderline()
+            : base.underline())
+        f.style |= CharFormat::Underline;
+    if (qt.hasProperty(QTextFormat::FontStrikeOut) ? qt.fontStrikeOut() : base.strikeOut())
+        f.style |= CharFormat::StrikeOut;
+    return f;
+}
+
+void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
+{
+    if (mask & RichEdit::FName)
+        qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
+    if (mask & RichEdit::FSize)
+        qt.setFontPointSize(format.sizeTwips / 20.0);
+    if (mask & RichEdit::FColor) {
+        if (format.autoColor)
+            qt.clearForeground();
+        else
+            qt.setForeground(format.color);
+    }
+    if (mask & RichEdit::FStyle) {
+        qt.setFontWeight(format.style & CharFormat::Bold ? QFont::Bold : QFont::Normal);
+        qt.setFontItalic(format.style & CharFormat::Italic);
+        qt.setFontUnderline(format.style & CharFormat::Underline);
+        qt.setFontStrikeOut(format.style & CharFormat::StrikeOut);
+    }
+}
+
+TwipIndents indents(const QTextBlockFormat &qt)
+{
+    return {pxToTwips(qt.leftMargin()), pxToTwips(qt.textIndent()), pxToTwips(qt.rightMargin())};
+}
+
+void setIndents(QTextBlockFormat &qt, const TwipIndents &in)
+{
+    qt.setLeftMargin(twipsToPx(in.li));
+    qt.setTextIndent(twipsToPx(in.fi));
+    qt.setRightMargin(twipsToPx(in.ri));
+}
+
+int alignment(const QTextBlockFormat &qt)
+{
+    const Qt::Alignment a = qt.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignRight)
+        return ParaFormat::Right;
+    if (a & Qt::AlignHCenter)
+        return ParaFormat::Center;
+    if (a & Qt::AlignJustify)
+        return ParaFormat::Justify;
+    return ParaFormat::Left;
+}
+
+void setAlignment(QTextBlockFormat &qt, int alignment)
+{
+    switch (alignment) {
+    case ParaFormat::Right: qt.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case ParaFormat::Center: qt.setAlignment(Qt::AlignHCenter); break;
+    case ParaFormat::Justify: qt.setAlignment(Qt::AlignJustify); break;
+    default: qt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    }
+}
+
+ParaFormat paraFormat(const QTextBlockFormat &qt, bool bullet)
+{
+    const TwipIndents in = indents(qt);
+    ParaFormat p;
+    p.alignment = alignment(qt);
+    // first line at li + fi; further lines at li, i.e. -fi from the first.
+    // Whole points, truncating toward zero like every conversion here.
+    p.firstIndent = (in.li + in.fi) / 20;
+    p.leftIndent = (-in.fi) / 20;
+    p.rightIndent = in.ri / 20;
+    p.numbering = bullet ? ParaFormat::Bullet : ParaFormat::None;
+    return p;
+}
+
+void applyParaFormat(const ParaFormat &format, int mask, QTextBlockFormat &qt)
+{
+    if (mask & RichEdit::FAlignment)
+        setAlignment(qt, format.alignment);
+    TwipIndents in = indents(qt);
+    int first = in.li + in.fi; // absolute first-line indent, twips
+    int left = -in.fi;         // further lines relative to the first, twips
+    if (mask & RichEdit::FFirstIndent)
+        first = format.firstIndent * 20;
+    if (mask & RichEdit::FLeftIndent)
+        left = format.leftIndent * 20;
+    if (mask & RichEdit::FRightIndent)
+        in.ri = format.rightIndent * 20;
+    in.li = first + left;
+    in.fi = -left;
+    setIndents(qt, in);
+}
+
+} // namespace docformat

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/richedit.h"
+
+#include <QFont>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+/// How the program's formats live inside a QTextDocument. The RTF reader and
+/// writer and the rich text control all go through these helpers, so there is
+/// one convention:
+///  - font face: the first of fontFamilies(); size: fontPointSize() (exact in
+///    twentieths of a point); colour: the foreground brush, no brush meaning
+///    automatic; bold is a weight of QFont::Bold or more.
+///  - indents: block margins in pixels at 96 dpi, i.e. twips / 15. The left
+///    margin is the indent of the second and further lines (FirstIndent +
+///    LeftIndent), textIndent the first line's offset from it (-LeftIndent).
+///  - bullets: the block belongs to a QTextList of style ListDisc.
+namespace docformat {
+
+constexpr int kMaxFaceName = 31;
+
+inline double twipsToPx(int twips) { return twips / 15.0; }
+inline int pxToTwips(double px) { return qRound(px * 15.0); }
+
+/// Reads a Qt character format; properties it lacks come from `base` (the
+/// document's default font).
+CharFormat charFormat(const QTextCharFormat &qt, const QFont &base);
+/// Writes the fields named by `mask` (RichEdit::CharField bits) into `qt`.
+void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt);
+
+/// Indents of a block in twips: {li, fi, ri} as RTF names them
+/// (li: left indent of all lines, fi: first-line offset from li).
+struct TwipIndents
+{
+    int li = 0;
+    int fi = 0;
+    int ri = 0;
+};
+TwipIndents indents(const QTextBlockFormat &qt);
+void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
+
+/// Alignment value (ParaFormat::AlignmentValue) of a block and back.
+int alignment(const QTextBlockFormat &qt);
+void setAlignment(QTextBlockFormat &qt, int alignment);
+
+/// The block format fields in points (numbering is read from the block's list).
+ParaFormat paraFormat(const QTextBlockFormat &qt, bool bullet);
+/// Writes the fields named by `mask` except FNumbering (lists are the caller's).
+void applyParaFormat(const ParaFormat &format, int mask, QTextBlockFormat &qt);
+
+} // namespace docformat

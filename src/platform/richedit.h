@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QTextEdit>
+#include <memory>
+
+class QTextDocument;
+
+/// Character format as the program sees it. Sizes are kept in twentieths of a
+/// point; `size()` reads whole points, truncating.
+struct CharFormat
+{
+    enum StyleFlag { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
+    QString name;          ///< font face, at most 31 characters
+    int sizeTwips = 220;   ///< size in twentieths of a point
+    bool autoColor = true; ///< automatic colour: the window text colour
+    QColor color;          ///< explicit colour when autoColor is false
+    int style = 0;         ///< StyleFlag bits
+
+    int size() const { return sizeTwips / 20; }
+    void setSize(int points) { sizeTwips = points * 20; }
+    bool operator==(const CharFormat &) const = default;
+};
+
+/// Paragraph format in whole points. `leftIndent` is relative to `firstIndent`.
+struct ParaFormat
+{
+    enum AlignmentValue { Left = 0, Right = 1, Center = 2, Justify = 3 };
+    enum NumberingValue { None = 0, Bullet = 1 };
+
+    int alignment = Left;
+    int firstIndent = 0; ///< first line, from the left margin
+    int leftIndent = 0;  ///< further lines, relative to the first line
+    int rightIndent = 0; ///< from the right margin
+    int numbering = None;
+    bool operator==(const ParaFormat &) const = default;
+};
+
+/// How the text of a plain-text document was encoded on disk.
+enum class TextEncoding { Windows1252, Utf8, Utf8Bom };
+
+/// The rich text control of a document window (`RichEdit1`).
+///
+/// Positions count characters from 0 and a line break as two (CR LF), the way
+/// callers expect them; QTextDocument keeps one character per paragraph break
+/// and the control maps positions both ways.
+class RichEdit : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit RichEdit(QWidget *parent = nullptr);
+    ~RichEdit() override;
+
+    // Files. Failures raise Failure with the platform's German messages.
+    void LoadFile(const QString &path);
+    void SaveFile(const QString &path);
+    bool PlainText() const { return m_plainText; }
+    void SetPlainText(bool on) { m_plainText = on; }
+    /// Encoding a plain-text document was read in and will be written back in.
+    TextEncoding plainTextEncoding() const { return m_encoding; }
+
+    /// Base font: its name, size, colour and style become the DefaultFormat.
+    void SetFontName(const QString &name);
+    QString FontName() const;
+
+    bool WordWrap() const;
+    void SetWordWrap(bool on);
+
+    bool IsModified() const;
+    void SetModified(bool modified);
+
+    int SelectionStart() const;
+    int SelectionLength() const;
+    void SetSelection(int start, int length);
+    QString SelectedText() const;
+    void ReplaceSelection(const QString &text);
+
+    int TextLength() const;
+    /// The whole text, line breaks as CR LF.
+    QString GetText() const;
+
+    int LineFromChar(int pos) const;
+    int LineStart(int line) const;
+
+    void SetFormatRect(const QRect &rect);
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    void Undo();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void ClearSelection();
+    void SelectAll();
+    /// Inserts plain text at the caret as a paste of that text would (undoable,
+    /// taking the character format at the insertion point).
+    void InsertPlainText(const QString &text);
+
+    void AppendLine(const QString &text);
+
+    void Print(const QString &title);
+
+    CharFormat SelectionFormat() const;
+    void SetSelectionFormat(const CharFormat &format, int changedFields);
+    CharFormat DefaultFormat() const;
+    void SetDefaultFormat(const CharFormat &format, int changedFields);
+    ParaFormat ParagraphFormat() const;
+    void SetParagraphFormat(const ParaFormat &format, int changedFields);
+
+    /// Field masks for the setters: only the named fields are written.
+    enum CharField { FName = 1, FSize = 2, FColor = 4, FStyle = 8 };
+    enum ParaField { FAlignment = 1, FFirstIndent = 2, FLeftIndent = 4, FRightIndent = 8, FNumbering = 16 };
+
+Q_SIGNALS:
+    void OnSelectionChange();
+    void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+private:
+    bool m_plainText = false;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
