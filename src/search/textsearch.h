@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+class RichEdit;
+
+/// One option of a search, as the find and replace dialogs set them.
+enum TFindOption {
+    frDown = 0x0001,       ///< towards the end of the text (else towards its start)
+    frFindNext = 0x0008,   ///< the find-next button was pressed
+    frMatchCase = 0x0004,  ///< characters must agree exactly (else compared upper-cased)
+    frWholeWord = 0x0002,  ///< only whole words count
+    frReplace = 0x0010,    ///< the replace button was pressed
+    frReplaceAll = 0x0020, ///< the replace-all button was pressed
+};
+Q_DECLARE_FLAGS(TFindOptions, TFindOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFindOptions)
+
+/// Looks for searchText from the control's selection in the direction the
+/// options give and selects the match (scrolled into view). Returns false and
+/// leaves the control unchanged when the search text or the document is empty
+/// or nothing was found. Reads frDown, frMatchCase and frWholeWord only.
+bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions options);
+
+/// Scans text[0..length) for searchText, starting from the selection
+/// (selStart, selLength): forward from just behind it, backward so that a
+/// match ends at its start at the latest. No wrap-around. Returns the position
+/// of the match's first character, or nothing. The selection must lie inside
+/// the text; a selection outside it finds nothing.
+std::optional<int> ScanBuffer(const char16_t *text, int length, int selStart, int selLength,
+                              QStringView searchText, TFindOptions options);
+
+/// The whole-word step of ScanBuffer: moves position by +1 or -1 (direction)
+/// until it stands on a word start, taking one from remaining per move and
+/// never moving when remaining is 0. Returns whether a word start was reached.
+bool SkipToWordStart(const char16_t *text, int &position, int &remaining, int direction);
+
+/// True for every character that separates words. The word characters are
+/// exactly the ASCII digits and letters; everything else, all accented letters
+/// (ä, ö, ü, ß ...) and every character beyond Windows-1252 included, is a
+/// delimiter.
+bool IsWordDelimiter(char16_t ch);
+
+/// The capital letter Windows-1252 gives for ch (a-z, à-þ, ÿ, š, œ, ž), or ch
+/// itself where the code page has none (ß, µ, digits, punctuation, capitals).
+/// Characters outside Windows-1252 are returned unchanged.
+char16_t AnsiUpperCase(char16_t ch);
