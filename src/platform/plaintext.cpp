@@ -1,15 +1,115 @@
-// Placeholder until plain-text reading and writing land.
 #include "platform/plaintext.h"
 
+#include "platform/codepages.h"
+
+#include <QStringDecoder>
+
 namespace plaintext {
+namespace {
+
+bool hasNonAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+/// CR LF, lone CR and lone LF each become one '\n', in place.
+void normalizeLineBreaks(QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return;
+    QChar *const begin = text.data();
+    const QChar *const end = begin + text.size();
+    QChar *out = begin;
+    for (const QChar *in = begin; in != end; ++in) {
+        if (*in == QLatin1Char('\r')) {
+            *out++ = QLatin1Char('\n');
+            if (in + 1 != end && in[1] == QLatin1Char('\n'))
+                ++in;
+        } else {
+            *out++ = *in;
+        }
+    }
+    text.truncate(out - begin);
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == '\n' || c == '\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+} // namespace
+
 Decoded decode(QByteArrayView bytes)
 {
-    return {QString::fromUtf8(bytes), TextEncoding::Utf8};
+    Decoded result;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        result.text = QString::fromUtf8(bytes.sliced(3));
+        result.encoding = TextEncoding::Utf8Bom;
+    } else if (hasNonAscii(bytes)) {
+        // Stateless: a sequence cut off at the end counts as an error too.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            result.text = std::move(text);
+            result.encoding = TextEncoding::Utf8;
+        } else {
+            result.text = codepages::decode(bytes, 1252);
+        }
+    } else {
+        result.text = QString::fromLatin1(bytes); // ASCII
+    }
+    normalizeLineBreaks(result.text);
+    return result;
 }
+
 QByteArray encode(QStringView text, TextEncoding preferred, TextEncoding *used)
 {
+    if (preferred == TextEncoding::Windows1252 && !codepages::fitsCp1252(text))
+        preferred = TextEncoding::Utf8;
     if (used)
         *used = preferred;
-    return text.toUtf8();
+
+    if (preferred == TextEncoding::Windows1252) {
+        QByteArray out;
+        out.reserve(text.size() + text.size() / 16 + 16);
+        const char16_t *p = text.utf16();
+        const char16_t *const end = p + text.size();
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            if (isLineBreak(c)) {
+                if (c == '\r' && p + 1 != end && p[1] == '\n')
+                    ++p;
+                out.append("\r\n", 2);
+            } else {
+                const int b = codepages::unicodeToCp1252(c);
+                out.append(b < 0 ? '?' : static_cast<char>(b));
+            }
+        }
+        return out;
+    }
+
+    // UTF-8: the line breaks first, then one conversion.
+    QString lines;
+    lines.reserve(text.size() + text.size() / 16 + 16);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isLineBreak(c))
+            continue;
+        lines.append(text.mid(from, i - from)).append(QLatin1String("\r\n"));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    lines.append(text.mid(from));
+    QByteArray out;
+    if (preferred == TextEncoding::Utf8Bom)
+        out.append("\xEF\xBB\xBF");
+    out.append(lines.toUtf8());
+    return out;
 }
+
 } // namespace plaintext

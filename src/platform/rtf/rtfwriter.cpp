@@ -1,11 +1,334 @@
-// Placeholder until the writer lands.
 #include "platform/rtf/rtfwriter.h"
 
+#include "platform/codepages.h"
+#include "platform/docformat.h"
+
+#include <QHash>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+#include <optional>
+#include <vector>
 
 namespace rtf {
-QByteArray write(const QTextDocument &)
+namespace {
+
+// Lines are broken at a space once they reach kSoftLineLength bytes, and
+// between any two pieces of text once they reach kHardLineLength, so that the
+// files stay readable in a text editor. RTF readers ignore CR and LF.
+constexpr qsizetype kSoftLineLength = 200;
+constexpr qsizetype kHardLineLength = 250;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+/// Character properties as RTF sees them: indices into the font and colour
+/// tables, the size in half points and the style bits of CharFormat.
+struct RunState
 {
-    return QByteArray("{\\rtf1\\ansi\r\n}\r\n");
+    int font = -1;
+    int halfPoints = -1;
+    int color = 0; ///< 0: automatic
+    int style = 0;
+};
+
+/// The RTF font family of a face name: the class a reader falls back to
+/// when it does not have the font.
+const char *fontFamily(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&n](const char *part) { return n.contains(QLatin1String(part)); };
+    if (has("mono") || has("courier") || has("consolas") || has("console") || has("fixed")
+            || has("terminal") || has("typewriter"))
+        return "\\fmodern";
+    if (has("comic") || has("script") || has("brush") || has("hand"))
+        return "\\fscript";
+    if (has("sans") || has("arial") || has("helvetica") || has("tahoma") || has("verdana")
+            || has("segoe") || has("calibri") || has("trebuchet") || has("arimo") || has("gothic")
+            || has("ubuntu") || has("cantarell") || has("roboto"))
+        return "\\fswiss";
+    if (has("times") || has("serif") || has("roman") || has("georgia") || has("garamond")
+            || has("palatino") || has("antiqua") || has("cambria") || has("tinos")
+            || has("schoolbook") || has("bookman"))
+        return "\\froman";
+    return "\\fnil";
 }
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument &doc)
+        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats())
+    {
+        m_formatCache.resize(size_t(m_formats.size()));
+        // \deff0: the document's default font is the first entry.
+        fontIndex(docformat::charFormat(QTextCharFormat(), m_base).name);
+    }
+
+    QByteArray run()
+    {
+        // Plain text needs about one byte per character; formatting adds a little.
+        m_out.reserve(m_doc.characterCount() + m_doc.characterCount() / 8 + 1024);
+        bool first = true;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (!first) {
+                controlWord("\\par");
+                newLine();
+            }
+            first = false;
+            writeBlock(block);
+        }
+        m_out.append("}\r\n");
+        QByteArray result = header();
+        result.reserve(result.size() + m_out.size());
+        result.append(m_out);
+        return result;
+    }
+
+private:
+    QByteArray header() const
+    {
+        QByteArray h;
+        h.reserve(256 + 64 * (m_fonts.size() + m_colors.size()));
+        h.append("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            const bool symbol = i == m_symbolFont;
+            h.append("{\\f").append(QByteArray::number(i));
+            h.append(symbol ? "\\fnil\\fcharset2 " : fontFamily(m_fonts[i]));
+            if (!symbol)
+                h.append("\\fcharset0 ");
+            appendFontName(h, m_fonts[i]);
+            h.append(";}");
+        }
+        h.append("}\r\n{\\colortbl ;");
+        for (const QRgb rgb : m_colors) {
+            h.append("\\red").append(QByteArray::number(qRed(rgb)));
+            h.append("\\green").append(QByteArray::number(qGreen(rgb)));
+            h.append("\\blue").append(QByteArray::number(qBlue(rgb)));
+            h.append(';');
+        }
+        h.append("}\r\n{\\*\\generator Velkor-Edit 2.0;}\\viewkind4\\uc1\r\n");
+        return h;
+    }
+
+    /// Font names in the table: escaped like text; ';' would end the entry.
+    static void appendFontName(QByteArray &out, const QString &name)
+    {
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            if (u == ';' || u < 0x20)
+                continue;
+            if (u == '\\' || u == '{' || u == '}') {
+                out.append('\\').append(char(u));
+            } else if (u < 0x80) {
+                out.append(char(u));
+            } else if (const int b = codepages::unicodeToCp1252(u); b >= 0) {
+                out.append("\\'").append(kHex[b >> 4]).append(kHex[b & 15]);
+            } else {
+                out.append("\\u").append(QByteArray::number(int(qint16(u)))).append('?');
+            }
+        }
+    }
+
+    int fontIndex(const QString &name)
+    {
+        auto it = m_fontIndex.constFind(name);
+        if (it != m_fontIndex.constEnd())
+            return *it;
+        const int index = int(m_fonts.size());
+        m_fonts.append(name);
+        m_fontIndex.insert(name, index);
+        return index;
+    }
+
+    int symbolFont()
+    {
+        if (m_symbolFont < 0) {
+            m_symbolFont = int(m_fonts.size());
+            m_fonts.append(QStringLiteral("Symbol"));
+        }
+        return m_symbolFont;
+    }
+
+    int colorIndex(QRgb rgb)
+    {
+        rgb = qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+        auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.constEnd())
+            return *it;
+        m_colors.append(rgb);
+        const int index = int(m_colors.size()); // entry 0 is "automatic"
+        m_colorIndex.insert(rgb, index);
+        return index;
+    }
+
+    RunState stateFor(const QTextCharFormat &qt)
+    {
+        const CharFormat f = docformat::charFormat(qt, m_base);
+        RunState s;
+        s.font = fontIndex(f.name);
+        s.halfPoints = (f.sizeTwips + 5) / 10;
+        s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
+        s.style = f.style;
+        return s;
+    }
+
+    RunState stateForIndex(int formatIndex)
+    {
+        if (formatIndex >= 0 && size_t(formatIndex) < m_formatCache.size()) {
+            std::optional<RunState> &cached = m_formatCache[size_t(formatIndex)];
+            if (!cached)
+                cached = stateFor(m_formats.at(formatIndex).toCharFormat());
+            return *cached;
+        }
+        return stateFor(QTextCharFormat());
+    }
+
+    void controlWord(const char *word)
+    {
+        m_out.append(word);
+        m_needDelimiter = true;
+    }
+
+    void controlWord(const char *word, int value)
+    {
+        m_out.append(word).append(QByteArray::number(value));
+        m_needDelimiter = true;
+    }
+
+    void newLine()
+    {
+        m_out.append("\r\n");
+        m_lineStart = m_out.size();
+        m_needDelimiter = false;
+    }
+
+    void toggle(int bit, int was, int now, const char *on, const char *off)
+    {
+        if ((was & bit) != (now & bit))
+            controlWord((now & bit) ? on : off);
+    }
+
+    void switchTo(const RunState &s)
+    {
+        if (s.font != m_state.font)
+            controlWord("\\f", s.font);
+        if (s.halfPoints != m_state.halfPoints)
+            controlWord("\\fs", s.halfPoints);
+        if (s.color != m_state.color)
+            controlWord("\\cf", s.color);
+        toggle(CharFormat::Bold, m_state.style, s.style, "\\b", "\\b0");
+        toggle(CharFormat::Italic, m_state.style, s.style, "\\i", "\\i0");
+        toggle(CharFormat::Underline, m_state.style, s.style, "\\ul", "\\ulnone");
+        toggle(CharFormat::StrikeOut, m_state.style, s.style, "\\strike", "\\strike0");
+        m_state = s;
+    }
+
+    void writeBlock(const QTextBlock &block)
+    {
+        const QTextBlockFormat bf = block.blockFormat();
+        controlWord("\\pard");
+        if (block.textList()) {
+            const int sym = symbolFont();
+            m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+            m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
+            m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            m_needDelimiter = false;
+        }
+        const docformat::TwipIndents in = docformat::indents(bf);
+        if (in.fi)
+            controlWord("\\fi", in.fi);
+        if (in.li)
+            controlWord("\\li", in.li);
+        if (in.ri)
+            controlWord("\\ri", in.ri);
+        switch (docformat::alignment(bf)) {
+        case ParaFormat::Right: controlWord("\\qr"); break;
+        case ParaFormat::Center: controlWord("\\qc"); break;
+        case ParaFormat::Justify: controlWord("\\qj"); break;
+        default: break; // \pard already means left
+        }
+
+        bool any = false;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            switchTo(stateForIndex(fragment.charFormatIndex()));
+            writeText(fragment.text());
+            any = true;
+        }
+        // An empty paragraph keeps its own character format (its height).
+        if (!any)
+            switchTo(stateFor(block.charFormat()));
+    }
+
+    /// Keeps a pending control word apart from the text that follows.
+    void delimit()
+    {
+        if (m_needDelimiter) {
+            m_out.append(' ');
+            m_needDelimiter = false;
+        }
+    }
+
+    void writeText(const QString &text)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *const end = p + text.size();
+        for (; p != end; ++p) {
+            const char16_t u = *p;
+            if (u == '\t') {
+                controlWord("\\tab");
+                continue;
+            }
+            if (u == QChar::LineSeparator) {
+                controlWord("\\line");
+                continue;
+            }
+            if (u == QChar::ObjectReplacementCharacter || u == 0xFDD0 || u == 0xFDD1)
+                continue; // images and frame markers have no text
+            delimit();
+            const qsizetype column = m_out.size() - m_lineStart;
+            if (column >= kHardLineLength || (u == ' ' && column >= kSoftLineLength))
+                newLine();
+            if (u >= 0x20 && u < 0x80) {
+                if (u == '\\' || u == '{' || u == '}')
+                    m_out.append('\\');
+                m_out.append(char(u));
+                continue;
+            }
+            const int b = codepages::unicodeToCp1252(u);
+            if (b >= 0) {
+                const char esc[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 15]};
+                m_out.append(esc, 4);
+            } else {
+                // \uN takes a signed 16-bit number; '?' for readers without Unicode.
+                m_out.append("\\u").append(QByteArray::number(int(qint16(u)))).append('?');
+            }
+        }
+    }
+
+    const QTextDocument &m_doc;
+    const QFont m_base;
+    const QList<QTextFormat> m_formats;
+    QByteArray m_out;
+    qsizetype m_lineStart = 0;
+    bool m_needDelimiter = false;
+    RunState m_state;
+    std::vector<std::optional<RunState>> m_formatCache;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    int m_symbolFont = -1;
+    QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+};
+
+} // namespace
+
+QByteArray write(const QTextDocument &doc)
+{
+    return Writer(doc).run();
+}
+
 } // namespace rtf
