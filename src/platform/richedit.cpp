@@ -8,127 +8,327 @@
 #include "platform/rtf/rtfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
-struct RichEdit::Private
-{
-};
-
-RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Private>())
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(11);
-    document()->setDefaultFont(f);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &RichEdit::OnSelectionChange);
-}
-
-RichEdit::~RichEdit() = default;
+#include <algorithm>
+#include <vector>
 
 namespace {
 
+const QString kLoadOpenError = QStringLiteral("Kann Datei %s nicht öffnen");
+const QString kLoadStreamError = QStringLiteral("Das Laden des Streams ist mißlungen");
+const QString kAppendLineError = QStringLiteral("Fehler bei Einfügen von RichEdit-Zeile");
+
+/// Our position of a QTextDocument position: every paragraph break before it
+/// counts twice.
 int toOurs(const QTextDocument *doc, int qtPos)
 {
     const QTextBlock b = doc->findBlock(qtPos);
     return qtPos + (b.isValid() ? b.blockNumber() : doc->blockCount() - 1);
 }
 
-int toQt(const QTextDocument *doc, int pos)
+/// The block holding our position `pos` (a paragraph's range runs from its
+/// first character to its CR LF).
+QTextBlock blockOfOurs(const QTextDocument *doc, int pos)
 {
-    // binary search the block whose our-range contains pos
-    int lo = 0, hi = doc->blockCount() - 1;
+    int lo = 0;
+    int hi = doc->blockCount() - 1;
     while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        const QTextBlock b = doc->findBlockByNumber(mid);
-        if (b.position() + mid <= pos)
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= pos)
             lo = mid;
         else
             hi = mid - 1;
     }
-    const QTextBlock b = doc->findBlockByNumber(lo);
-    const int off = pos - (b.position() + lo);
-    return b.position() + qBound(0, off, b.length() - 1);
+    return doc->findBlockByNumber(lo);
 }
 
+/// QTextDocument position of our position; a position on the LF of a CR LF
+/// (or the CR) maps to the end of that paragraph.
+int toQt(const QTextDocument *doc, int pos)
+{
+    const QTextBlock b = blockOfOurs(doc, pos);
+    const int off = pos - (b.position() + b.blockNumber());
+    return b.position() + std::clamp(off, 0, b.length() - 1);
+}
+
+/// Line breaks as the document takes them: CR LF, CR and LF all become '\n'.
+QString normalizeBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void removeFromList(QTextCursor &c, const QTextBlock &block)
+{
+    if (QTextList *list = block.textList()) {
+        list->remove(block);
+        QTextBlockFormat bf = block.blockFormat();
+        bf.setObjectIndex(-1);
+        c.setPosition(block.position());
+        c.setBlockFormat(bf);
+    }
+}
+
+QPrinter *g_printer = nullptr;
+
 } // namespace
+
+/// Cumulative wrapped-line counts per paragraph, built lazily up to the
+/// paragraph a caller asks about and dropped from the first paragraph a
+/// change touches. Everything that relays out the whole document (width,
+/// base font, wrap mode) is part of the key and drops it all.
+struct LineCache
+{
+    struct Key
+    {
+        const QTextDocument *doc = nullptr;
+        qreal width = -2;
+        QFont font;
+        int wrapMode = -1;
+        qreal margin = -1;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key key;
+    std::vector<int> cum{0}; ///< cum[i]: lines in paragraphs 0 .. i-1
+
+    void invalidateFrom(int block)
+    {
+        if (block + 1 < int(cum.size()))
+            cum.resize(std::max(block, 0) + 1);
+    }
+    void clear() { cum.assign(1, 0); }
+
+    void check(const QTextDocument *doc)
+    {
+        const Key k{doc, doc->pageSize().width(), doc->defaultFont(), int(doc->defaultTextOption().wrapMode()),
+                    doc->documentMargin()};
+        if (!(k == key)) {
+            key = k;
+            clear();
+        }
+    }
+
+    /// Makes cum cover paragraphs 0 .. block (inclusive).
+    void extendTo(const QTextDocument *doc, int block)
+    {
+        const int have = int(cum.size()) - 1;
+        if (have > block)
+            return;
+        const QTextBlock target = doc->findBlockByNumber(block);
+        doc->documentLayout()->blockBoundingRect(target); // lays out up to it
+        QTextBlock b = doc->findBlockByNumber(have);
+        cum.reserve(size_t(block) + 2);
+        for (int n = have; n <= block && b.isValid(); ++n, b = b.next()) {
+            const QTextLayout *layout = b.layout();
+            const int lines = layout ? layout->lineCount() : 0;
+            cum.push_back(cum.back() + std::max(1, lines));
+        }
+    }
+};
+
+struct RichEdit::Private
+{
+    RichEdit *q = nullptr;
+    LineCache lines;
+    QMetaObject::Connection contentsConnection;
+    int lastAnchor = -1;
+    int lastPosition = -1;
+    QList<QKeySequence> routed;
+    QMargins formatMargins;
+
+    void watch(QTextDocument *doc)
+    {
+        QObject::disconnect(contentsConnection);
+        contentsConnection = QObject::connect(doc, &QTextDocument::contentsChange, q,
+                                              [this, doc](int from, int, int) {
+                                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                              });
+        lines.clear();
+    }
+
+    void selectionMaybeChanged()
+    {
+        const QTextCursor c = q->textCursor();
+        if (c.anchor() == lastAnchor && c.position() == lastPosition)
+            return;
+        lastAnchor = c.anchor();
+        lastPosition = c.position();
+        Q_EMIT q->OnSelectionChange();
+    }
+
+    /// Runs an edit that leaves no undo step: the history is dropped, since
+    /// the steps before would no longer match the text.
+    template<typename F> void withoutUndo(F edit)
+    {
+        QTextDocument *doc = q->document();
+        doc->setUndoRedoEnabled(false);
+        edit();
+        doc->setUndoRedoEnabled(true);
+        doc->setModified(true);
+    }
+
+    int wrappedLineOfBlockPos(const QTextBlock &b, int offset)
+    {
+        const QTextLayout *layout = b.layout();
+        if (!layout || layout->lineCount() == 0)
+            return 0;
+        const QTextLine line = layout->lineForTextPosition(offset);
+        return line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    }
+};
+
+RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Private>())
+{
+    d->q = this;
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(11);
+    setFont(f);
+    document()->setDefaultFont(f);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(true);
+    // The gutters of the format rectangle show the text background.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    d->watch(document());
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { d->selectionMaybeChanged(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { d->selectionMaybeChanged(); });
+    const QTextCursor c = textCursor();
+    d->lastAnchor = c.anchor();
+    d->lastPosition = c.position();
+}
+
+RichEdit::~RichEdit() = default;
+
+// ---------------------------------------------------------------- files
 
 void RichEdit::LoadFile(const QString &path)
 {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw Failure(formatMessage(QStringLiteral("Kann Datei %s nicht öffnen"), path));
-    const QByteArray data = file.readAll();
+        throw Failure(formatMessage(kLoadOpenError, path));
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("Das Laden des Streams ist mißlungen"));
+        throw Failure(kLoadStreamError);
+    file.close();
+
     auto *doc = new QTextDocument(this);
-    doc->setDefaultFont(document()->defaultFont());
+    doc->setDefaultFont(font());
     doc->setUndoRedoEnabled(false);
-    bool ok = false;
+    bool rich = false;
     if (!m_plainText)
-        ok = rtf::read(data, doc);
-    if (!ok) {
-        const plaintext::Decoded dec = plaintext::decode(data);
+        rich = rtf::read(data, doc);
+    if (!rich) {
+        plaintext::Decoded decoded = plaintext::decode(data);
+        data = QByteArray();
         doc->clear();
         QTextCursor c(doc);
-        c.insertText(dec.text);
-        m_encoding = dec.encoding;
+        c.beginEditBlock();
+        c.insertText(decoded.text);
+        c.endEditBlock();
+        m_encoding = decoded.encoding;
     }
+    data = QByteArray();
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
-    QTextDocument *old = document();
+
+    QPointer<QTextDocument> old = document();
     setDocument(doc);
-    if (old && old->parent() == this)
-        old->deleteLater();
+    if (doc->defaultFont() != font())
+        doc->setDefaultFont(font());
+    d->watch(doc);
+    if (old && old != doc && old->parent() == this)
+        delete old;
     QTextCursor c(doc);
     setTextCursor(c);
+    // A new document: the caret's format and paragraph are new even when its
+    // position is the same.
+    d->lastAnchor = d->lastPosition = -1;
+    d->selectionMaybeChanged();
 }
 
 void RichEdit::SaveFile(const QString &path)
 {
     QByteArray data;
-    if (m_plainText)
-        data = plaintext::encode(GetText().replace(QLatin1String("\r\n"), QLatin1String("\n")), m_encoding,
-                                 &m_encoding);
-    else
+    if (m_plainText) {
+        QString text;
+        text.reserve(document()->characterCount());
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            if (b != document()->begin())
+                text += QLatin1Char('\n');
+            text += b.text();
+        }
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        data = plaintext::encode(text, m_encoding, &m_encoding);
+    } else {
         data = rtf::write(*document());
+    }
     writeFileAtomically(path, data);
 }
 
+// ---------------------------------------------------------------- base font, wrap, flags
+
 void RichEdit::SetFontName(const QString &name)
 {
-    QFont f = document()->defaultFont();
+    QFont f = font();
     f.setFamily(name);
-    document()->setDefaultFont(f);
+    setFont(f); // QTextEdit hands the widget font on as the document's default font
+    if (document()->defaultFont() != f)
+        document()->setDefaultFont(f);
+    // Text typed from now on follows the base font.
+    QTextCharFormat current = currentCharFormat();
+    if (current.hasProperty(QTextFormat::FontFamilies)) {
+        current.clearProperty(QTextFormat::FontFamilies);
+        current.clearProperty(QTextFormat::FontFamily);
+        setCurrentCharFormat(current);
+    }
 }
 
-QString RichEdit::FontName() const { return document()->defaultFont().family(); }
+QString RichEdit::FontName() const { return font().family(); }
 
 bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
-void RichEdit::SetWordWrap(bool on) { setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap); }
+
+void RichEdit::SetWordWrap(bool on)
+{
+    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    d->lines.clear();
+}
 
 bool RichEdit::IsModified() const { return document()->isModified(); }
 void RichEdit::SetModified(bool modified) { document()->setModified(modified); }
+
+// ---------------------------------------------------------------- positions and text
 
 int RichEdit::SelectionStart() const { return toOurs(document(), textCursor().selectionStart()); }
 
 int RichEdit::SelectionLength() const
 {
     const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return 0;
     return toOurs(document(), c.selectionEnd()) - toOurs(document(), c.selectionStart());
 }
 
 void RichEdit::SetSelection(int start, int length)
 {
     const int total = TextLength();
-    start = qBound(0, start, total);
-    int end = length < 0 ? total : qBound(start, start + length, total);
+    start = std::clamp(start, 0, total);
+    const int end = length < 0 ? total : int(std::clamp<qint64>(qint64(start) + length, start, total));
     QTextCursor c(document());
     c.setPosition(toQt(document(), start));
     c.setPosition(toQt(document(), end), QTextCursor::KeepAnchor);
@@ -144,12 +344,8 @@ QString RichEdit::SelectedText() const
 
 void RichEdit::ReplaceSelection(const QString &text)
 {
-    QTextDocument *doc = document();
-    doc->setUndoRedoEnabled(false);
     QTextCursor c = textCursor();
-    c.insertText(text);
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(true);
+    d->withoutUndo([&] { c.insertText(normalizeBreaks(text)); });
     setTextCursor(c);
 }
 
@@ -161,11 +357,14 @@ int RichEdit::TextLength() const
 
 QString RichEdit::GetText() const
 {
+    const QTextDocument *doc = document();
     QString s;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (b != document()->begin())
+    s.reserve(TextLength());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin())
             s += QLatin1String("\r\n");
-        s += b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            s += it.fragment().text();
     }
     return s;
 }
@@ -173,47 +372,71 @@ QString RichEdit::GetText() const
 int RichEdit::LineFromChar(int pos) const
 {
     const QTextDocument *doc = document();
-    const int qpos = toQt(doc, qBound(0, pos, TextLength()));
+    const int qpos = toQt(doc, std::clamp(pos, 0, TextLength()));
     const QTextBlock b = doc->findBlock(qpos);
+    const int bn = b.isValid() ? b.blockNumber() : doc->blockCount() - 1;
     if (!WordWrap())
-        return b.blockNumber();
+        return bn;
+    d->lines.check(doc);
+    d->lines.extendTo(doc, bn);
     doc->documentLayout()->blockBoundingRect(b);
-    int line = 0;
-    for (QTextBlock x = doc->begin(); x != b; x = x.next())
-        line += qMax(1, x.layout()->lineCount());
-    const QTextLine l = b.layout()->lineForTextPosition(qpos - b.position());
-    return line + (l.isValid() ? l.lineNumber() : 0);
+    return d->lines.cum[size_t(bn)] + d->wrappedLineOfBlockPos(b, qpos - b.position());
 }
 
 int RichEdit::LineStart(int line) const
 {
     const QTextDocument *doc = document();
+    if (line == -1)
+        line = LineFromChar(SelectionStart() + SelectionLength());
     if (line < 0)
         return -1;
     if (!WordWrap()) {
         const QTextBlock b = doc->findBlockByNumber(line);
         return b.isValid() ? b.position() + line : -1;
     }
-    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-    int n = 0;
-    for (QTextBlock x = doc->begin(); x.isValid(); x = x.next()) {
-        const int lc = qMax(1, x.layout()->lineCount());
-        if (line < n + lc) {
-            const int off = x.layout()->lineCount() ? x.layout()->lineAt(line - n).textStart() : 0;
-            return x.position() + x.blockNumber() + off;
-        }
-        n += lc;
-    }
-    return -1;
+    LineCache &cache = d->lines;
+    cache.check(doc);
+    // Every paragraph has at least one line, so the line lies in paragraph
+    // `line` or before it.
+    cache.extendTo(doc, std::min(line, doc->blockCount() - 1));
+    const auto it = std::upper_bound(cache.cum.begin(), cache.cum.end(), line);
+    if (it == cache.cum.end())
+        return -1;
+    const int bn = int(it - cache.cum.begin()) - 1;
+    const QTextBlock b = doc->findBlockByNumber(bn);
+    doc->documentLayout()->blockBoundingRect(b);
+    const QTextLayout *layout = b.layout();
+    const int inBlock = line - cache.cum[size_t(bn)];
+    int offset = 0;
+    if (layout && inBlock < layout->lineCount())
+        offset = layout->lineAt(inBlock).textStart();
+    return b.position() + bn + offset;
 }
+
+// ---------------------------------------------------------------- layout rectangle
 
 void RichEdit::SetFormatRect(const QRect &rect)
 {
-    setViewportMargins(rect.left(), rect.top(), 0, 0);
+    const int full = ClientWidth();
+    const QMargins m(std::max(0, rect.left()), std::max(0, rect.top()),
+                     std::max(0, full - (rect.x() + rect.width())), 0);
+    if (m == d->formatMargins)
+        return;
+    d->formatMargins = m;
+    setViewportMargins(m);
 }
 
-int RichEdit::ClientWidth() const { return viewport()->width(); }
-int RichEdit::ClientHeight() const { return viewport()->height(); }
+int RichEdit::ClientWidth() const
+{
+    return viewport()->width() + d->formatMargins.left() + d->formatMargins.right();
+}
+
+int RichEdit::ClientHeight() const
+{
+    return viewport()->height() + d->formatMargins.top() + d->formatMargins.bottom();
+}
+
+// ---------------------------------------------------------------- editing commands
 
 void RichEdit::Undo() { undo(); }
 void RichEdit::CutToClipboard() { cut(); }
@@ -223,57 +446,180 @@ void RichEdit::PasteFromClipboard() { paste(); }
 void RichEdit::ClearSelection()
 {
     QTextCursor c = textCursor();
-    if (c.hasSelection()) {
-        c.removeSelectedText();
-        setTextCursor(c);
-    }
+    if (!c.hasSelection())
+        return;
+    c.removeSelectedText();
+    setTextCursor(c);
 }
 
 void RichEdit::SelectAll() { selectAll(); }
 
 void RichEdit::InsertPlainText(const QString &text)
 {
-    QTextCursor c = textCursor();
-    c.insertText(text);
-    setTextCursor(c);
+    // QTextEdit's own plain-text insertion: replaces the selection, takes the
+    // format at the caret, one undo step; the clipboard stays as it is.
+    insertPlainText(normalizeBreaks(text));
 }
 
 void RichEdit::AppendLine(const QString &text)
 {
     QTextDocument *doc = document();
-    doc->setUndoRedoEnabled(false);
+    const QString line = normalizeBreaks(text);
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    if (doc->lastBlock().length() <= 1) {
-        c.insertText(text);
-        c.insertBlock();
-    } else {
-        c.insertBlock();
-        c.insertText(text);
-    }
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(true);
+    const bool lastEmpty = doc->lastBlock().length() <= 1;
+    const int expected = TextLength() + int(line.size()) + 2;
+    d->withoutUndo([&] {
+        if (lastEmpty) {
+            c.insertText(line);
+            c.insertBlock();
+        } else {
+            c.insertBlock();
+            c.insertText(line);
+        }
+    });
     setTextCursor(c);
+    if (toOurs(doc, c.position()) != expected)
+        throw Failure(kAppendLineError);
+}
+
+// ---------------------------------------------------------------- printing
+
+QPrinter &RichEdit::currentPrinter()
+{
+    if (!g_printer) {
+        g_printer = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine([] {
+            delete g_printer;
+            g_printer = nullptr;
+        });
+    }
+    return *g_printer;
 }
 
 void RichEdit::Print(const QString &title)
 {
-    QPrinter printer;
+    QPrinter &printer = currentPrinter();
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        throw Failure(QStringLiteral("Kein Drucker verfügbar: Es ist kein Drucker eingerichtet und keine "
+                                     "Ausgabedatei gewählt"));
     printer.setDocName(title);
-    document()->print(&printer);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFullPage(false);
+
+    // A copy laid out for the page: the screen's wrap mode, margins and
+    // layout stay as they are.
+    std::unique_ptr<QTextDocument> doc(document()->clone());
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    doc->setDocumentMargin(0);
+    doc->documentLayout()->setPaintDevice(&printer);
+    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    doc->setPageSize(page);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ konnte nicht gestartet werden"), title));
+    const int pages = std::max(1, doc->pageCount());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
+        }
+        painter.save();
+        const QRectF view(0, i * page.height(), page.width(), page.height());
+        painter.translate(0, -view.top());
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = view;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        painter.setClipRect(view);
+        doc->documentLayout()->draw(&painter, ctx);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
 }
+
+// ---------------------------------------------------------------- formats
 
 CharFormat RichEdit::SelectionFormat() const
 {
-    return docformat::charFormat(textCursor().charFormat(), document()->defaultFont());
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    if (!c.hasSelection())
+        return docformat::charFormat(c.charFormat(), base);
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    CharFormat result;
+    int style = ~0;
+    const QTextBlock last = document()->findBlock(end);
+    for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() + f.length() <= start || f.position() >= end)
+                continue;
+            const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+            if (first) {
+                result = cf;
+                first = false;
+            }
+            style &= cf.style;
+        }
+        if (b == last)
+            break;
+    }
+    if (first) // only paragraph breaks selected
+        return docformat::charFormat(c.charFormat(), base);
+    result.style = style;
+    return result;
 }
 
 void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
 {
+    QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        SetDefaultFormat(format, changedFields);
+        return;
+    }
     QTextCharFormat f;
     docformat::applyCharFormat(format, changedFields, f);
-    QTextCursor c = textCursor();
-    c.mergeCharFormat(f);
+    if (changedFields & FColor && format.autoColor) {
+        // Merging cannot remove a property: clear the colour run by run.
+        c.beginEditBlock();
+        const int start = c.selectionStart();
+        const int end = c.selectionEnd();
+        const QTextBlock last = document()->findBlock(end);
+        struct Run
+        {
+            int start, end;
+            QTextCharFormat format;
+        };
+        std::vector<Run> runs;
+        for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fr = it.fragment();
+                const int s = std::max(start, fr.position());
+                const int e = std::min(end, fr.position() + fr.length());
+                if (s < e && fr.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                    runs.push_back({s, e, fr.charFormat()});
+            }
+            if (b == last)
+                break;
+        }
+        for (Run &run : runs) {
+            QTextCursor r(document());
+            r.setPosition(run.start);
+            r.setPosition(run.end, QTextCursor::KeepAnchor);
+            run.format.clearForeground();
+            r.setCharFormat(run.format);
+        }
+        c.mergeCharFormat(f);
+        c.endEditBlock();
+    } else {
+        c.mergeCharFormat(f);
+    }
     setTextCursor(c);
 }
 
@@ -284,21 +630,116 @@ CharFormat RichEdit::DefaultFormat() const
 
 void RichEdit::SetDefaultFormat(const CharFormat &format, int changedFields)
 {
-    QTextCharFormat f;
+    // With a selection this would format the selected text: the insertion
+    // format only exists while nothing is selected.
+    if (textCursor().hasSelection())
+        return;
+    QTextCharFormat f = currentCharFormat();
     docformat::applyCharFormat(format, changedFields, f);
-    mergeCurrentCharFormat(f);
+    setCurrentCharFormat(f);
 }
 
 ParaFormat RichEdit::ParagraphFormat() const
 {
     const QTextCursor c = textCursor();
-    return docformat::paraFormat(c.blockFormat(), c.currentList() != nullptr);
+    const QTextBlock b = document()->findBlock(c.selectionStart());
+    return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
 }
 
 void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 {
-    QTextCursor c = textCursor();
-    QTextBlockFormat bf = c.blockFormat();
-    docformat::applyParaFormat(format, changedFields, bf);
-    c.setBlockFormat(bf);
+    QTextDocument *doc = document();
+    const QTextCursor sel = textCursor();
+    const QTextBlock first = doc->findBlock(sel.selectionStart());
+    const QTextBlock last = doc->findBlock(sel.selectionEnd());
+    const int fieldsButNumbering = changedFields & ~FNumbering;
+
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    QTextList *list = nullptr;
+    if (changedFields & FNumbering && format.numbering == ParaFormat::Bullet) {
+        // Join the bulleted list just before, if there is one, as a word
+        // processor continues a list.
+        const QTextBlock before = first.previous();
+        if (before.isValid() && before.textList() &&
+            before.textList()->format().style() == QTextListFormat::ListDisc)
+            list = before.textList();
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        docformat::applyParaFormat(format, fieldsButNumbering, bf);
+        if (changedFields & FNumbering) {
+            ParaFormat now = docformat::paraFormat(bf, false);
+            if (format.numbering == ParaFormat::Bullet) {
+                if (now.leftIndent < 10) {
+                    now.leftIndent = 10;
+                    docformat::applyParaFormat(now, FLeftIndent, bf);
+                }
+            } else {
+                now.leftIndent = 0;
+                docformat::applyParaFormat(now, FLeftIndent, bf);
+            }
+        }
+        c.setPosition(b.position());
+        if (changedFields & FNumbering) {
+            if (format.numbering == ParaFormat::Bullet) {
+                if (!b.textList() || b.textList()->format().style() != QTextListFormat::ListDisc) {
+                    removeFromList(c, b);
+                    bf.setObjectIndex(-1);
+                    c.setBlockFormat(bf);
+                    if (!list) {
+                        QTextListFormat lf;
+                        lf.setStyle(QTextListFormat::ListDisc);
+                        lf.setIndent(0);
+                        list = c.createList(lf);
+                        bf = b.blockFormat();
+                    } else {
+                        list->add(b);
+                        bf = b.blockFormat();
+                    }
+                } else {
+                    list = b.textList();
+                    bf.setObjectIndex(b.blockFormat().objectIndex());
+                }
+            } else {
+                removeFromList(c, b);
+                bf.setObjectIndex(-1);
+            }
+        }
+        c.setBlockFormat(bf);
+        if (b == last)
+            break;
+    }
+    c.endEditBlock();
+}
+
+// ---------------------------------------------------------------- shortcuts and events
+
+void RichEdit::setRoutedShortcuts(const QList<QKeySequence> &sequences) { d->routed = sequences; }
+QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
+
+bool RichEdit::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride && !d->routed.isEmpty()) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        const QKeySequence pressed(ke->keyCombination());
+        if (d->routed.contains(pressed)) {
+            // Leave the key to the window's shortcut.
+            e->ignore();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+void RichEdit::keyReleaseEvent(QKeyEvent *e)
+{
+    QTextEdit::keyReleaseEvent(e);
+    Q_EMIT OnKeyUp(e->key(), e->modifiers());
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    QTextEdit::mouseReleaseEvent(e);
+    Q_EMIT OnMouseUp(e->button(), e->modifiers(), e->position().toPoint());
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QKeySequence>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QTextEdit>
 #include <memory>
 
+class QPrinter;
 class QTextDocument;
 
 /// Character format as the program sees it. Sizes are kept in twentieths of a
@@ -115,10 +118,24 @@ public:
     enum CharField { FName = 1, FSize = 2, FColor = 4, FStyle = 8 };
     enum ParaField { FAlignment = 1, FFirstIndent = 2, FLeftIndent = 4, FRightIndent = 8, FNumbering = 16 };
 
+    /// The printer Print() uses, shared by the whole program; the print and
+    /// printer set-up dialogs configure it.
+    static QPrinter &currentPrinter();
+
+    /// Key sequences the control leaves to the window's actions instead of
+    /// handling them itself (QTextEdit takes Ctrl+Z/X/C/V/A otherwise).
+    void setRoutedShortcuts(const QList<QKeySequence> &sequences);
+    QList<QKeySequence> routedShortcuts() const;
+
 Q_SIGNALS:
     void OnSelectionChange();
     void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+protected:
+    bool event(QEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     bool m_plainText = false;
