@@ -1,16 +1,30 @@
-// Placeholder until the reader lands.
 #include "platform/rtf/rtfreader.h"
+
+#include "platform/rtf/rtfdocumentbuilder.h"
+#include "platform/rtf/rtfinterpreter.h"
 
 #include <QTextDocument>
 
 namespace rtf {
+
 bool looksLikeRtf(QByteArrayView data)
 {
-    return QByteArrayView(data).trimmed().startsWith("{\\rtf");
+    qsizetype i = 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return data.sliced(i).startsWith("{\\rtf");
 }
+
 bool read(QByteArrayView data, QTextDocument *doc)
 {
-    doc->clear();
-    return looksLikeRtf(data);
+    if (!looksLikeRtf(data)) {
+        doc->clear();
+        return false;
+    }
+    DocumentBuilder builder(doc);
+    Interpreter interpreter(builder);
+    interpreter.run(data);
+    return true;
 }
+
 } // namespace rtf

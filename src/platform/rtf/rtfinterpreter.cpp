@@ -1,0 +1,902 @@
+#include "platform/rtf/rtfinterpreter.h"
+
+#include "platform/codepages.h"
+#include "platform/docformat.h"
+#include "platform/richedit.h"
+#include "platform/rtf/rtfdocumentbuilder.h"
+
+#include <QBrush>
+#include <algorithm>
+#include <array>
+
+namespace rtf {
+
+/// How a control word acts: the classes RTF itself defines.
+enum class Kind : unsigned char {
+    Flag,        ///< acts by being there; a parameter is ignored
+    Toggle,      ///< on without parameter or with a non-zero one, off with 0
+    Value,       ///< needs its parameter (or the default of the table)
+    Symbol,      ///< stands for one character
+    Destination  ///< starts a destination for the rest of its group
+};
+
+enum class Id : unsigned char {
+    None,
+    // document
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
+    // destinations with our own handling
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest,
+    // font, colour and list tables
+    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
+    // old-style numbering
+    PnBullet, PnNumbered,
+    // character
+    Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, ColorFg, Hidden,
+    // paragraph
+    Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
+    // breaks and tables
+    Par, Line, Cell, Row,
+    // characters
+    Char
+};
+
+struct Keyword
+{
+    const char *name;
+    Kind kind;
+    Id id;
+    int data; // default parameter, character or destination
+};
+
+namespace {
+
+constexpr int D(Destination d) { return static_cast<int>(d); }
+
+// Every control word the reader acts on. Words not listed are skipped.
+constexpr Keyword kKeywords[] = {
+    // document and code pages
+    {"ansi", Kind::Flag, Id::Ansi, 0},
+    {"mac", Kind::Flag, Id::Mac, 0},
+    {"pc", Kind::Flag, Id::Pc, 0},
+    {"pca", Kind::Flag, Id::Pca, 0},
+    {"ansicpg", Kind::Value, Id::AnsiCpg, 1252},
+    {"deff", Kind::Value, Id::Deff, 0},
+    {"uc", Kind::Value, Id::Uc, 1},
+    {"u", Kind::Value, Id::U, 0},
+    {"bin", Kind::Value, Id::Bin, 0},
+    // destinations read for their content
+    {"fonttbl", Kind::Destination, Id::FontTable, D(Destination::FontTable)},
+    {"colortbl", Kind::Destination, Id::ColorTable, D(Destination::ColorTable)},
+    {"listtable", Kind::Destination, Id::ListTable, D(Destination::ListTable)},
+    {"listoverridetable", Kind::Destination, Id::ListOverrideTable, D(Destination::ListOverrideTable)},
+    {"pn", Kind::Destination, Id::Pn, D(Destination::Pn)},
+    {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
+    {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
+    {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
+    // destinations that hold no document text
+    {"info", Kind::Destination, Id::SkipDest, 0},
+    {"stylesheet", Kind::Destination, Id::SkipDest, 0},
+    {"pict", Kind::Destination, Id::SkipDest, 0},
+    {"shppict", Kind::Destination, Id::SkipDest, 0},
+    {"nonshppict", Kind::Destination, Id::SkipDest, 0},
+    {"shp", Kind::Destination, Id::SkipDest, 0},
+    {"shpgrp", Kind::Destination, Id::SkipDest, 0},
+    {"shpinst", Kind::Destination, Id::SkipDest, 0},
+    {"do", Kind::Destination, Id::SkipDest, 0},
+    {"object", Kind::Destination, Id::SkipDest, 0},
+    {"objdata", Kind::Destination, Id::SkipDest, 0},
+    {"header", Kind::Destination, Id::SkipDest, 0},
+    {"headerl", Kind::Destination, Id::SkipDest, 0},
+    {"headerr", Kind::Destination, Id::SkipDest, 0},
+    {"headerf", Kind::Destination, Id::SkipDest, 0},
+    {"footer", Kind::Destination, Id::SkipDest, 0},
+    {"footerl", Kind::Destination, Id::SkipDest, 0},
+    {"footerr", Kind::Destination, Id::SkipDest, 0},
+    {"footerf", Kind::Destination, Id::SkipDest, 0},
+    {"footnote", Kind::Destination, Id::SkipDest, 0},
+    {"annotation", Kind::Destination, Id::SkipDest, 0},
+    {"atnid", Kind::Destination, Id::SkipDest, 0},
+    {"atnauthor", Kind::Destination, Id::SkipDest, 0},
+    {"fldinst", Kind::Destination, Id::SkipDest, 0},
+    {"themedata", Kind::Destination, Id::SkipDest, 0},
+    {"colorschememapping", Kind::Destination, Id::SkipDest, 0},
+    {"datastore", Kind::Destination, Id::SkipDest, 0},
+    {"latentstyles", Kind::Destination, Id::SkipDest, 0},
+    {"xmlnstbl", Kind::Destination, Id::SkipDest, 0},
+    {"xmlnsdecl", Kind::Destination, Id::SkipDest, 0},
+    {"generator", Kind::Destination, Id::SkipDest, 0},
+    {"rsidtbl", Kind::Destination, Id::SkipDest, 0},
+    {"filetbl", Kind::Destination, Id::SkipDest, 0},
+    {"revtbl", Kind::Destination, Id::SkipDest, 0},
+    {"pgdsctbl", Kind::Destination, Id::SkipDest, 0},
+    {"protusertbl", Kind::Destination, Id::SkipDest, 0},
+    {"listpicture", Kind::Destination, Id::SkipDest, 0},
+    {"listname", Kind::Destination, Id::SkipDest, 0},
+    {"leveltext", Kind::Destination, Id::SkipDest, 0},
+    {"levelnumbers", Kind::Destination, Id::SkipDest, 0},
+    {"pntxta", Kind::Destination, Id::SkipDest, 0},
+    {"pntxtb", Kind::Destination, Id::SkipDest, 0},
+    {"pnseclvl", Kind::Destination, Id::SkipDest, 0},
+    {"falt", Kind::Destination, Id::SkipDest, 0},
+    {"panose", Kind::Destination, Id::SkipDest, 0},
+    {"fontemb", Kind::Destination, Id::SkipDest, 0},
+    {"fontfile", Kind::Destination, Id::SkipDest, 0},
+    {"template", Kind::Destination, Id::SkipDest, 0},
+    {"docvar", Kind::Destination, Id::SkipDest, 0},
+    {"userprops", Kind::Destination, Id::SkipDest, 0},
+    {"ftnsep", Kind::Destination, Id::SkipDest, 0},
+    {"ftnsepc", Kind::Destination, Id::SkipDest, 0},
+    {"ftncn", Kind::Destination, Id::SkipDest, 0},
+    {"aftnsep", Kind::Destination, Id::SkipDest, 0},
+    {"aftnsepc", Kind::Destination, Id::SkipDest, 0},
+    {"aftncn", Kind::Destination, Id::SkipDest, 0},
+    {"xe", Kind::Destination, Id::SkipDest, 0},
+    {"tc", Kind::Destination, Id::SkipDest, 0},
+    {"tcn", Kind::Destination, Id::SkipDest, 0},
+    {"txe", Kind::Destination, Id::SkipDest, 0},
+    {"rxe", Kind::Destination, Id::SkipDest, 0},
+    {"bkmkstart", Kind::Destination, Id::SkipDest, 0},
+    {"bkmkend", Kind::Destination, Id::SkipDest, 0},
+    {"mmathPr", Kind::Destination, Id::SkipDest, 0},
+    {"wgrffmtfilter", Kind::Destination, Id::SkipDest, 0},
+    {"background", Kind::Destination, Id::SkipDest, 0},
+    {"formfield", Kind::Destination, Id::SkipDest, 0},
+    {"nesttableprops", Kind::Destination, Id::SkipDest, 0},
+    {"nonesttables", Kind::Destination, Id::SkipDest, 0},
+    {"htmltag", Kind::Destination, Id::SkipDest, 0},
+    {"mhtmltag", Kind::Destination, Id::SkipDest, 0},
+    {"author", Kind::Destination, Id::SkipDest, 0},
+    {"title", Kind::Destination, Id::SkipDest, 0},
+    {"subject", Kind::Destination, Id::SkipDest, 0},
+    {"operator", Kind::Destination, Id::SkipDest, 0},
+    {"company", Kind::Destination, Id::SkipDest, 0},
+    {"comment", Kind::Destination, Id::SkipDest, 0},
+    {"doccomm", Kind::Destination, Id::SkipDest, 0},
+    {"keywords", Kind::Destination, Id::SkipDest, 0},
+    // font, colour and list tables
+    {"fcharset", Kind::Value, Id::FCharset, 0},
+    {"cpg", Kind::Value, Id::Cpg, 0},
+    {"red", Kind::Value, Id::Red, 0},
+    {"green", Kind::Value, Id::Green, 0},
+    {"blue", Kind::Value, Id::Blue, 0},
+    {"list", Kind::Flag, Id::List, 0},
+    {"listlevel", Kind::Flag, Id::ListLevel, 0},
+    {"levelnfc", Kind::Value, Id::LevelNfc, 0},
+    {"levelnfcn", Kind::Value, Id::LevelNfc, 0},
+    {"listid", Kind::Value, Id::ListId, 0},
+    {"listoverride", Kind::Flag, Id::ListOverride, 0},
+    // old-style numbering: a bullet or a number
+    {"pnlvlblt", Kind::Flag, Id::PnBullet, 0},
+    {"pnlvlbody", Kind::Flag, Id::PnNumbered, 0},
+    {"pnlvlcont", Kind::Flag, Id::PnNumbered, 0},
+    {"pnlvl", Kind::Flag, Id::PnNumbered, 0},
+    // character
+    {"plain", Kind::Flag, Id::Plain, 0},
+    {"b", Kind::Toggle, Id::Bold, 0},
+    {"i", Kind::Toggle, Id::Italic, 0},
+    {"ul", Kind::Toggle, Id::Underline, 0},
+    {"uld", Kind::Toggle, Id::Underline, 0},
+    {"uldash", Kind::Toggle, Id::Underline, 0},
+    {"uldashd", Kind::Toggle, Id::Underline, 0},
+    {"uldashdd", Kind::Toggle, Id::Underline, 0},
+    {"uldb", Kind::Toggle, Id::Underline, 0},
+    {"ulhwave", Kind::Toggle, Id::Underline, 0},
+    {"ulldash", Kind::Toggle, Id::Underline, 0},
+    {"ulth", Kind::Toggle, Id::Underline, 0},
+    {"ulthd", Kind::Toggle, Id::Underline, 0},
+    {"ulthdash", Kind::Toggle, Id::Underline, 0},
+    {"ulthdashd", Kind::Toggle, Id::Underline, 0},
+    {"ulthdashdd", Kind::Toggle, Id::Underline, 0},
+    {"ulthldash", Kind::Toggle, Id::Underline, 0},
+    {"ululdbwave", Kind::Toggle, Id::Underline, 0},
+    {"ulw", Kind::Toggle, Id::Underline, 0},
+    {"ulwave", Kind::Toggle, Id::Underline, 0},
+    {"ulnone", Kind::Flag, Id::UnderlineNone, 0},
+    {"strike", Kind::Toggle, Id::Strike, 0},
+    {"striked", Kind::Toggle, Id::Strike, 0},
+    {"f", Kind::Value, Id::Font, 0},
+    {"fs", Kind::Value, Id::FontSize, 24},
+    {"cf", Kind::Value, Id::ColorFg, 0},
+    {"v", Kind::Toggle, Id::Hidden, 0},
+    // paragraph
+    {"pard", Kind::Flag, Id::Pard, 0},
+    {"ql", Kind::Flag, Id::AlignLeft, 0},
+    {"qc", Kind::Flag, Id::AlignCenter, 0},
+    {"qr", Kind::Flag, Id::AlignRight, 0},
+    {"qj", Kind::Flag, Id::AlignJustify, 0},
+    {"qd", Kind::Flag, Id::AlignJustify, 0},
+    {"fi", Kind::Value, Id::Fi, 0},
+    {"li", Kind::Value, Id::Li, 0},
+    {"ri", Kind::Value, Id::Ri, 0},
+    {"ls", Kind::Value, Id::Ls, 0},
+    {"ilvl", Kind::Value, Id::Ilvl, 0},
+    // breaks: the control counts a line break as a paragraph break, so
+    // every break becomes a real paragraph
+    {"par", Kind::Flag, Id::Par, 0},
+    {"sect", Kind::Flag, Id::Par, 0},
+    {"line", Kind::Flag, Id::Line, 0},
+    {"page", Kind::Flag, Id::Line, 0},
+    {"column", Kind::Flag, Id::Line, 0},
+    {"cell", Kind::Flag, Id::Cell, 0},
+    {"nestcell", Kind::Flag, Id::Cell, 0},
+    {"row", Kind::Flag, Id::Row, 0},
+    {"nestrow", Kind::Flag, Id::Row, 0},
+    // characters
+    {"tab", Kind::Symbol, Id::Char, '\t'},
+    {"lquote", Kind::Symbol, Id::Char, 0x2018},
+    {"rquote", Kind::Symbol, Id::Char, 0x2019},
+    {"ldblquote", Kind::Symbol, Id::Char, 0x201C},
+    {"rdblquote", Kind::Symbol, Id::Char, 0x201D},
+    {"bullet", Kind::Symbol, Id::Char, 0x2022},
+    {"endash", Kind::Symbol, Id::Char, 0x2013},
+    {"emdash", Kind::Symbol, Id::Char, 0x2014},
+    {"enspace", Kind::Symbol, Id::Char, 0x2002},
+    {"emspace", Kind::Symbol, Id::Char, 0x2003},
+    {"qmspace", Kind::Symbol, Id::Char, 0x2005},
+    {"zwj", Kind::Symbol, Id::Char, 0x200D},
+    {"zwnj", Kind::Symbol, Id::Char, 0x200C},
+    {"zwbo", Kind::Symbol, Id::Char, 0x200B},
+    {"ltrmark", Kind::Symbol, Id::Char, 0x200E},
+    {"rtlmark", Kind::Symbol, Id::Char, 0x200F},
+};
+
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+/// The keyword table sorted by name, for binary search.
+const std::array<const Keyword *, kKeywordCount> &sortedKeywords()
+{
+    static const auto table = [] {
+        std::array<const Keyword *, kKeywordCount> t{};
+        for (size_t i = 0; i < kKeywordCount; ++i)
+            t[i] = &kKeywords[i];
+        std::sort(t.begin(), t.end(), [](const Keyword *a, const Keyword *b) {
+            return QByteArrayView(a->name) < QByteArrayView(b->name);
+        });
+        return t;
+    }();
+    return table;
+}
+
+const Keyword *lookup(QByteArrayView name)
+{
+    const auto &t = sortedKeywords();
+    auto it = std::lower_bound(t.begin(), t.end(), name,
+                               [](const Keyword *k, QByteArrayView n) { return QByteArrayView(k->name) < n; });
+    if (it != t.end() && QByteArrayView((*it)->name) == name)
+        return *it;
+    return nullptr;
+}
+
+constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+size_t CharStateHash::operator()(const CharState &s) const noexcept
+{
+    size_t h = static_cast<size_t>(s.font) * 1000003u;
+    h ^= static_cast<size_t>(s.halfPoints) * 8191u;
+    h ^= static_cast<size_t>(s.color) * 131071u;
+    h ^= (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u)
+         | (s.hidden ? 16u : 0u);
+    return h;
+}
+
+Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
+{
+    m_stack.reserve(64);
+    m_stack.emplace_back(); // outside every group
+}
+
+void Interpreter::run(QByteArrayView data)
+{
+    Tokenizer tok(data);
+    m_tok = &tok;
+    while (!m_done) {
+        const Token t = tok.next();
+        if (t.type == Token::End)
+            break;
+
+        if (m_skipDepth > 0) {
+            if (t.type == Token::GroupStart) {
+                ++m_skipDepth;
+            } else if (t.type == Token::GroupEnd) {
+                if (--m_skipDepth == 0) {
+                    if (m_skipPushed)
+                        popGroup();
+                    m_skipPushed = false;
+                }
+            } else if (t.type == Token::Word && t.name == "bin" && t.hasParam) {
+                tok.skipBytes(t.param);
+            }
+            continue;
+        }
+
+        if (t.type != Token::HexByte && !m_hex.isEmpty())
+            flushHex();
+        const bool groupStart = m_groupStart;
+        m_groupStart = false;
+        const bool star = m_star;
+        m_star = false;
+
+        switch (t.type) {
+        case Token::GroupStart:
+            m_ucSkip = 0;
+            pushGroup();
+            break;
+        case Token::GroupEnd:
+            m_ucSkip = 0;
+            popGroup();
+            break;
+        case Token::HexByte:
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            m_hex.append(static_cast<char>(t.byte));
+            break;
+        case Token::Text:
+            textBytes(t.name);
+            break;
+        case Token::Symbol:
+            if (t.symbol == '*' && groupStart) {
+                m_star = true;
+                m_groupStart = true; // the destination word still counts as the group's first
+                break;
+            }
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            symbol(t.symbol);
+            break;
+        case Token::Word: {
+            if (t.name == "bin") {
+                // Binary data is never text; skip it by its count, bounded by the data.
+                if (m_ucSkip > 0)
+                    --m_ucSkip;
+                if (t.hasParam)
+                    tok.skipBytes(t.param);
+                break;
+            }
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            if (star) {
+                const Keyword *k = lookup(t.name);
+                if (!k || k->kind != Kind::Destination) {
+                    enterSkip();
+                    break;
+                }
+            }
+            word(t);
+            break;
+        }
+        case Token::End:
+            break;
+        }
+    }
+    if (!m_hex.isEmpty())
+        flushHex();
+    resolveListText();
+    m_builder.finish(blockFormat(top().para), isBullet(top().para), currentCharFormat());
+    m_tok = nullptr;
+}
+
+void Interpreter::pushGroup()
+{
+    if (static_cast<int>(m_stack.size()) > kMaxDepth) {
+        // Far deeper than any writer nests: skip the group whole.
+        m_skipDepth = 1;
+        m_skipPushed = false;
+        return;
+    }
+    GroupState s = m_stack.back();
+    m_stack.push_back(s);
+    m_groupStart = true;
+}
+
+void Interpreter::popGroup()
+{
+    if (m_stack.size() <= 1) {
+        m_done = true; // a stray '}' outside the document
+        return;
+    }
+    const GroupState inner = m_stack.back();
+    m_stack.pop_back();
+    GroupState &outer = m_stack.back();
+    if (inner.dest != outer.dest) {
+        switch (inner.dest) {
+        case Destination::Pn:
+            outer.para.pnBullet = m_pnBullet;
+            break;
+        case Destination::ListText:
+            m_listTextPending = !m_listText.isEmpty();
+            break;
+        case Destination::FontTable:
+        case Destination::ColorTable:
+            invalidateFormats();
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_stack.size() == 1)
+        m_done = true; // the document's own group is closed
+}
+
+void Interpreter::enterSkip()
+{
+    m_skipDepth = 1;
+    m_skipPushed = true;
+}
+
+void Interpreter::destination(Destination d)
+{
+    if (m_stack.size() <= 2 && d != Destination::Text) {
+        // A destination word right in the document group (not in a group of
+        // its own) would swallow the whole document: ignore it.
+        return;
+    }
+    GroupState &s = top();
+    switch (d) {
+    case Destination::Pn:
+        m_pnBullet = false;
+        break;
+    case Destination::ListText:
+        if (s.dest != Destination::ListText) {
+            m_listText.clear();
+            m_listTextPending = false;
+        }
+        break;
+    case Destination::FontTable:
+        m_currentFont = -1;
+        break;
+    case Destination::ColorTable:
+        m_colors.clear();
+        m_pendingColor = ColorEntry();
+        break;
+    default:
+        break;
+    }
+    s.dest = d;
+}
+
+void Interpreter::word(const Token &t)
+{
+    const Keyword *k = lookup(t.name);
+    if (!k)
+        return; // unknown words are skipped
+    GroupState &s = top();
+    const bool on = !t.hasParam || t.param != 0;
+    const int value = t.hasParam ? t.param : k->data;
+
+    switch (k->kind) {
+    case Kind::Destination:
+        if (k->id == Id::SkipDest) {
+            if (m_stack.size() > 2)
+                enterSkip();
+            return;
+        }
+        destination(static_cast<Destination>(k->data));
+        return;
+    case Kind::Symbol:
+        if (s.dest == Destination::Text || s.dest == Destination::ListText)
+            emitSpecial(static_cast<char32_t>(k->data));
+        return;
+    default:
+        break;
+    }
+
+    switch (k->id) {
+    case Id::Ansi: m_docCodePage = 1252; break;
+    case Id::Mac: m_docCodePage = 10000; break;
+    case Id::Pc: m_docCodePage = 437; break;
+    case Id::Pca: m_docCodePage = 850; break;
+    case Id::AnsiCpg:
+        if (value > 0 && value < 65536)
+            m_docCodePage = value;
+        break;
+    case Id::Deff:
+        m_deff = value;
+        if (m_stack.size() <= 2)
+            s.chr.font = value;
+        break;
+    case Id::Uc: s.uc = qBound(0, value, 1 << 20); break;
+    case Id::U: {
+        int n = value;
+        if (n < 0)
+            n += 65536;
+        if (n >= 0)
+            emitSpecial(static_cast<char32_t>(n));
+        m_ucSkip = s.uc;
+        break;
+    }
+
+    case Id::FCharset:
+        if (s.dest == Destination::FontTable && m_fonts.contains(m_currentFont)) {
+            Font &f = m_fonts[m_currentFont];
+            if (value != 0 && value != 1)
+                f.codePage = codepages::codePageForCharset(value);
+        }
+        break;
+    case Id::Cpg:
+        if (s.dest == Destination::FontTable && m_fonts.contains(m_currentFont) && value > 0 && value < 65536)
+            m_fonts[m_currentFont].codePage = value;
+        break;
+    case Id::Red:
+    case Id::Green:
+    case Id::Blue:
+        if (s.dest == Destination::ColorTable) {
+            QColor &c = m_pendingColor.color;
+            if (m_pendingColor.automatic) {
+                c = QColor(0, 0, 0);
+                m_pendingColor.automatic = false;
+            }
+            const int v = qBound(0, value, 255);
+            if (k->id == Id::Red)
+                c.setRed(v);
+            else if (k->id == Id::Green)
+                c.setGreen(v);
+            else
+                c.setBlue(v);
+        }
+        break;
+    case Id::List:
+        if (s.dest == Destination::ListTable && m_lists.size() < 100000)
+            m_lists.emplace_back();
+        break;
+    case Id::ListLevel:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16)
+            m_lists.back().levelNfc.push_back(0);
+        break;
+    case Id::LevelNfc:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty())
+            m_lists.back().levelNfc.back() = value;
+        break;
+    case Id::ListId:
+        if (s.dest == Destination::ListTable && !m_lists.empty())
+            m_lists.back().id = value;
+        else if (s.dest == Destination::ListOverrideTable)
+            m_overrideListId = value;
+        break;
+    case Id::ListOverride:
+        if (s.dest == Destination::ListOverrideTable)
+            m_overrideListId = m_overrideLs = 0;
+        break;
+
+    case Id::PnBullet:
+        if (s.dest == Destination::Pn)
+            m_pnBullet = true;
+        break;
+    case Id::PnNumbered:
+        if (s.dest == Destination::Pn)
+            m_pnBullet = false;
+        break;
+
+    case Id::Plain:
+        s.chr = CharState();
+        s.chr.font = m_deff;
+        break;
+    case Id::Bold: s.chr.bold = on; break;
+    case Id::Italic: s.chr.italic = on; break;
+    case Id::Underline: s.chr.underline = on; break;
+    case Id::UnderlineNone: s.chr.underline = false; break;
+    case Id::Strike: s.chr.strike = on; break;
+    case Id::Hidden: s.chr.hidden = on; break;
+    case Id::Font:
+        if (s.dest == Destination::FontTable) {
+            m_currentFont = value;
+            m_fonts[value] = Font();
+        } else {
+            s.chr.font = value;
+        }
+        break;
+    case Id::FontSize:
+        s.chr.halfPoints = value > 0 ? qMin(value, 3276) : 24;
+        break;
+    case Id::ColorFg: s.chr.color = value; break;
+
+    case Id::Pard: {
+        s.para = ParaState();
+        break;
+    }
+    case Id::AlignLeft: s.para.alignment = ParaFormat::Left; break;
+    case Id::AlignCenter: s.para.alignment = ParaFormat::Center; break;
+    case Id::AlignRight: s.para.alignment = ParaFormat::Right; break;
+    case Id::AlignJustify: s.para.alignment = ParaFormat::Justify; break;
+    case Id::Fi: s.para.fi = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Li: s.para.li = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Ri: s.para.ri = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Ls:
+        if (s.dest == Destination::ListOverrideTable) {
+            m_overrideLs = value;
+            if (m_overrides.size() < 100000)
+                m_overrides.insert(m_overrideLs, m_overrideListId);
+        } else {
+            s.para.ls = value;
+        }
+        break;
+    case Id::Ilvl: s.para.ilvl = qBound(0, value, 15); break;
+
+    case Id::Par:
+    case Id::Line:
+        if (s.dest == Destination::Text)
+            paragraphEnd();
+        break;
+    case Id::Cell:
+        if (s.dest == Destination::Text && !s.chr.hidden)
+            ++m_pendingTabs;
+        break;
+    case Id::Row:
+        if (s.dest == Destination::Text) {
+            m_pendingTabs = 0;
+            paragraphEnd();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Interpreter::symbol(char c)
+{
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        emitSpecial(static_cast<char32_t>(c));
+        break;
+    case '~': emitSpecial(0x00A0); break;
+    case '-': emitSpecial(0x00AD); break;
+    case '_': emitSpecial(0x2011); break;
+    default: break; // \* elsewhere, \| \: and the rest carry no text
+    }
+}
+
+int Interpreter::codePage() const
+{
+    const GroupState &s = m_stack.back();
+    const int font = s.dest == Destination::FontTable ? m_currentFont : s.chr.font;
+    auto it = m_fonts.constFind(font);
+    if (it != m_fonts.constEnd() && it->codePage > 0)
+        return it->codePage;
+    return m_docCodePage;
+}
+
+bool Interpreter::isMultiByte(int cp) const
+{
+    return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;
+}
+
+void Interpreter::textBytes(QByteArrayView bytes)
+{
+    if (m_ucSkip > 0) {
+        const qsizetype n = qMin<qsizetype>(m_ucSkip, bytes.size());
+        m_ucSkip -= static_cast<int>(n);
+        bytes = bytes.sliced(n);
+    }
+    if (bytes.isEmpty())
+        return;
+    const Destination d = top().dest;
+    if (d == Destination::Skip || d == Destination::ListTable || d == Destination::ListOverrideTable
+        || d == Destination::Pn)
+        return;
+    if (d == Destination::ColorTable) {
+        for (char c : bytes)
+            if (c == ';') {
+                if (m_colors.size() < 100000)
+                    m_colors.push_back(m_pendingColor);
+                m_pendingColor = ColorEntry();
+            }
+        return;
+    }
+    if (isAscii(bytes)) {
+        emitLatin1(bytes);
+        return;
+    }
+    const int cp = codePage();
+    if (isMultiByte(cp)) {
+        emitText(codepages::decode(bytes, cp));
+        return;
+    }
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes)
+        s.append(codepages::decodeByte(static_cast<unsigned char>(c), cp));
+    emitText(s);
+}
+
+void Interpreter::flushHex()
+{
+    const QByteArray bytes = std::exchange(m_hex, QByteArray());
+    const int cp = codePage();
+    if (isMultiByte(cp)) {
+        emitDecoded(codepages::decode(bytes, cp));
+        return;
+    }
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes)
+        s.append(codepages::decodeByte(static_cast<unsigned char>(c), cp));
+    emitDecoded(s);
+}
+
+void Interpreter::emitDecoded(QStringView s)
+{
+    for (QChar c : s)
+        emitSpecial(c.unicode());
+}
+
+/// One character from an escape (\'hh, \uN, a symbol word). Characters that
+/// would break the document's structure become paragraph breaks or go.
+void Interpreter::emitSpecial(char32_t c)
+{
+    const Destination d = top().dest;
+    if (c == 0x0A || c == 0x0B || c == 0x0C || c == 0x2028 || c == 0x2029) {
+        if (d == Destination::Text)
+            paragraphEnd();
+        return;
+    }
+    if ((c < 0x20 && c != '\t') || c == 0xFDD0 || c == 0xFDD1 || c == 0xFDEF || c == 0xFFFC || c == 0xFEFF
+        || c > 0x10FFFF)
+        return;
+    if (c > 0xFFFF) {
+        const char16_t pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+        emitText(QStringView(pair, 2));
+        return;
+    }
+    const char16_t one = static_cast<char16_t>(c);
+    emitText(QStringView(&one, 1));
+}
+
+void Interpreter::beforeBodyText()
+{
+    resolveListText();
+    while (m_pendingTabs > 0) {
+        --m_pendingTabs;
+        m_builder.addChar(QLatin1Char('\t'), currentCharFormat());
+    }
+}
+
+void Interpreter::emitText(QStringView s)
+{
+    GroupState &st = top();
+    switch (st.dest) {
+    case Destination::Text:
+        if (st.chr.hidden)
+            return;
+        beforeBodyText();
+        m_builder.addText(s, currentCharFormat());
+        return;
+    case Destination::ListText:
+        if (m_listText.size() < 256)
+            m_listText.append(s);
+        m_listTextChar = st.chr;
+        return;
+    case Destination::FontTable: {
+        auto it = m_fonts.find(m_currentFont);
+        if (it == m_fonts.end() || it->nameDone)
+            return;
+        const qsizetype semi = s.indexOf(QLatin1Char(';'));
+        if (it->name.size() < 256)
+            it->name.append(semi < 0 ? s : s.left(semi));
+        if (semi >= 0) {
+            it->nameDone = true;
+            it->name = it->name.trimmed();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Interpreter::emitLatin1(QByteArrayView s)
+{
+    GroupState &st = top();
+    if (st.dest == Destination::Text) {
+        if (st.chr.hidden)
+            return;
+        beforeBodyText();
+        m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
+        return;
+    }
+    emitText(QString::fromLatin1(s));
+}
+
+void Interpreter::paragraphEnd()
+{
+    beforeBodyText();
+    m_builder.endParagraph(blockFormat(top().para), isBullet(top().para), currentCharFormat());
+}
+
+/// The number or bullet an old reader shows as text (\pntext, \listtext):
+/// dropped for bulleted paragraphs, which show their own bullet, and kept as
+/// text for numbered ones, since the control knows no numbering.
+void Interpreter::resolveListText()
+{
+    if (!m_listTextPending)
+        return;
+    m_listTextPending = false;
+    const QString text = std::exchange(m_listText, QString());
+    if (isBullet(top().para) || top().dest != Destination::Text)
+        return;
+    m_builder.addText(text, charFormat(m_listTextChar));
+}
+
+bool Interpreter::isBullet(const ParaState &p) const
+{
+    if (p.pnBullet)
+        return true;
+    if (p.ls <= 0)
+        return false;
+    auto it = m_overrides.constFind(p.ls);
+    if (it == m_overrides.constEnd())
+        return false;
+    for (const List &l : m_lists) {
+        if (l.id != *it)
+            continue;
+        if (l.levelNfc.empty())
+            return false;
+        const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levelNfc.size() - 1);
+        return l.levelNfc[level] == 23; // 23: bullet
+    }
+    return false;
+}
+
+const QTextCharFormat *Interpreter::charFormat(const CharState &s)
+{
+    if (m_lastCharFormat && s == m_lastChar)
+        return m_lastCharFormat;
+    auto it = m_charFormats.find(s);
+    if (it == m_charFormats.end()) {
+        QTextCharFormat f;
+        auto font = m_fonts.constFind(s.font);
+        if (font != m_fonts.constEnd() && !font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName)});
+        f.setFontPointSize(s.halfPoints / 2.0);
+        if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].automatic)
+            f.setForeground(QBrush(m_colors[s.color].color));
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        f.setFontStrikeOut(s.strike);
+        it = m_charFormats.emplace(s, f).first;
+    }
+    m_lastChar = s;
+    m_lastCharFormat = &it->second;
+    return m_lastCharFormat;
+}
+
+const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p)
+{
+    const quint64 key = (quint64(p.alignment & 3) << 48) | (quint64(p.li + 32768) << 32)
+                        | (quint64(p.fi + 32768) << 16) | quint64(p.ri + 32768);
+    auto it = m_blockFormats.find(key);
+    if (it == m_blockFormats.end()) {
+        QTextBlockFormat b;
+        docformat::setAlignment(b, p.alignment);
+        docformat::setIndents(b, {p.li, p.fi, p.ri});
+        it = m_blockFormats.insert(key, b);
+    }
+    return *it;
+}
+
+void Interpreter::invalidateFormats()
+{
+    // The builder holds on to the last run's format: let it insert that first.
+    m_builder.flush();
+    m_charFormats.clear();
+    m_lastCharFormat = nullptr;
+}
+
+} // namespace rtf
