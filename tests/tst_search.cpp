@@ -139,9 +139,6 @@ void tst_Search::findInEdit()
         if (found) {
             start = want;
             length = int(searchText.size());
-            QCOMPARE(edit.GetText().mid(start, length), searchText.toUpper() == searchText
-                                                             ? edit.GetText().mid(start, length)
-                                                             : edit.GetText().mid(start, length));
         }
         QCOMPARE(edit.SelectionStart(), start);
         QCOMPARE(edit.SelectionLength(), length);
