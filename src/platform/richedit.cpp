@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <vector>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace {
 
@@ -456,9 +459,17 @@ void RichEdit::SelectAll() { selectAll(); }
 
 void RichEdit::InsertPlainText(const QString &text)
 {
-    // QTextEdit's own plain-text insertion: replaces the selection, takes the
-    // format at the caret, one undo step; the clipboard stays as it is.
-    insertPlainText(normalizeBreaks(text));
+    // As a paste of plain text: one undo step that replaces the selection;
+    // the new text takes the format at the insertion point, that is of the
+    // character before the selection, or the caret's pending format.
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    if (c.hasSelection())
+        c.removeSelectedText();
+    c.insertText(normalizeBreaks(text));
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
 void RichEdit::AppendLine(const QString &text)
@@ -514,30 +525,14 @@ void RichEdit::Print(const QString &title)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
-    doc->documentLayout()->setPaintDevice(&printer);
-    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
-    doc->setPageSize(page);
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ konnte nicht gestartet werden"), title));
-    const int pages = std::max(1, doc->pageCount());
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
-        }
-        painter.save();
-        const QRectF view(0, i * page.height(), page.width(), page.height());
-        painter.translate(0, -view.top());
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = view;
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        painter.setClipRect(view);
-        doc->documentLayout()->draw(&painter, ctx);
-        painter.restore();
-    }
-    if (!painter.end())
+    // Laid out in screen pixels; QTextDocument::print scales the page onto
+    // the printable area, so the page size keeps the sizes true.
+    const qreal dpi = doc->documentLayout()->paintDevice() ? doc->documentLayout()->paintDevice()->logicalDpiY()
+                                                            : qt_defaultDpiY();
+    const QSizeF inches = printer.pageRect(QPrinter::Inch).size();
+    doc->setPageSize(QSizeF(inches.width() * dpi, inches.height() * dpi));
+    doc->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
         throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
 }
 
