@@ -1,0 +1,880 @@
+#include "app/Unit1.h"
+
+#include "app/aboutbox.h"
+#include "app/settings.h"
+#include "document/Unit2.h"
+#include "document/designer.h"
+#include "platform/beep.h"
+#include "platform/clipboardtext.h"
+#include "platform/errordisplay.h"
+#include "platform/errors.h"
+#include "platform/help.h"
+#include "platform/richedit.h"
+#include "platform/strtoint.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QSessionManager>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shadow shadow)
+{
+    auto *p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameStyle(QFrame::Panel | shadow);
+    return p;
+}
+
+QIcon standardGlyph(const char *theme, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(theme),
+                            QApplication::style()->standardIcon(fallback));
+}
+
+/// 20×20 pictures of the paragraph buttons: nine bars, or three bullets.
+QIcon barsGlyph(Qt::Alignment align)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    for (int i = 0; i < 9; ++i) {
+        const int w = i % 2 == 0 ? 16 : 10;
+        const int x = align == Qt::AlignLeft ? 2 : align == Qt::AlignRight ? 18 - w : (20 - w) / 2;
+        p.fillRect(x, 1 + i * 2, w, 1, Qt::black);
+    }
+    return QIcon(pm);
+}
+
+QIcon bulletsGlyph()
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    for (int i = 0; i < 3; ++i) {
+        p.fillRect(2, 3 + i * 6, 3, 3, Qt::black);
+        p.fillRect(7, 4 + i * 6, 11, 1, Qt::black);
+    }
+    return QIcon(pm);
+}
+
+bool isInside(const QWidget *w, const QWidget *ancestor)
+{
+    for (; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+TForm2 *documentOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *doc = qobject_cast<TForm2 *>(w))
+            return doc;
+    return nullptr;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velkor-Edit"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    resize(800, 600);
+
+    Printer = std::make_unique<QPrinter>();
+    OpenDialog1 = std::make_unique<TFileDialog>(TFileDialog::Open);
+    SaveDialog1 = std::make_unique<TFileDialog>(TFileDialog::Save);
+    PrintDialog1 = std::make_unique<TPrintDialog>(Printer.get());
+    PrinterSetupDialog1 = std::make_unique<TPrinterSetupDialog>(Printer.get());
+    About1 = std::make_unique<TAbout>();
+    FCommandLineArguments = QCoreApplication::arguments().mid(1);
+
+    auto *host = new QWidget(this);
+    host->setObjectName(QStringLiteral("FrameClient"));
+    setCentralWidget(host);
+
+    buildToolbar();
+    buildFormatBar();
+
+    StatusBar1 = new TStatusBar(host);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setAccessibleName(QStringLiteral("Statuszeile"));
+
+    ClientArea = new QMdiArea(host);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setBackground(palette().color(QPalette::Dark));
+    ClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ClientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    buildSidePanels();
+    RxSplitter1 = new TSplitter(host, Panel5, TSplitter::PanelOnLeft);
+    RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
+    RxSplitter2 = new TSplitter(host, Panel6, TSplitter::PanelOnRight);
+    RxSplitter2->setObjectName(QStringLiteral("RxSplitter2"));
+
+    // Docking: bars on top, status line at the bottom, panels and splitters
+    // at the sides; the client area takes what remains. Hidden areas give
+    // their room to the client area.
+    auto *rows = new QVBoxLayout(host);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(Panel4);
+    rows->addWidget(Panel8);
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(Panel5);
+    middle->addWidget(RxSplitter1);
+    middle->addWidget(ClientArea, 1);
+    middle->addWidget(RxSplitter2);
+    middle->addWidget(Panel6);
+    rows->addLayout(middle, 1);
+    rows->addWidget(StatusBar1);
+
+    buildMenu();
+
+    FHintTimer = new QTimer(this);
+    FHintTimer->setSingleShot(true);
+    FHintTimer->setInterval(0);
+    connect(FHintTimer, &QTimer::timeout, this, &TForm1::updateHintFromMouse);
+    qApp->installEventFilter(this);
+
+    connect(ClientArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (sub)
+            noteFocus(qobject_cast<TForm2 *>(sub->widget()));
+        MergeMenus();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (TForm2 *doc = documentOf(now))
+            noteFocus(doc);
+    });
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!CloseQueryAll())
+            manager.cancel();
+    });
+#endif
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(ClientArea, nullptr, this, nullptr);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildToolbar()
+{
+    Panel4 = makePanel(centralWidget(), "Panel4", QFrame::Sunken);
+    Panel4->setFixedHeight(51);
+    struct Button
+    {
+        QToolButton **slot;
+        const char *name;
+        int x, width;
+        const char *caption;
+        const char *hint;
+        QIcon glyph;
+        void (TForm1::*handler)();
+    };
+    const Button buttons[] = {
+        {&RxSpeedButton1, "RxSpeedButton1", 5, 41, "&Neu", "Neu", standardGlyph("document-new", QStyle::SP_FileIcon), &TForm1::RxSpeedButton1Click},
+        {&RxSpeedButton2, "RxSpeedButton2", 50, 46, "&Öffnen", "Öffnen", standardGlyph("document-open", QStyle::SP_DialogOpenButton), &TForm1::RxSpeedButton2Click},
+        {&RxSpeedButton3, "RxSpeedButton3", 100, 56, "&Speichern", "Speichern", standardGlyph("document-save", QStyle::SP_DialogSaveButton), &TForm1::RxSpeedButton3Click},
+        {&RxSpeedButton4, "RxSpeedButton4", 160, 46, "&Drucken", "Drucken", standardGlyph("document-print", QStyle::SP_ComputerIcon), &TForm1::RxSpeedButton4Click},
+        {&RxSpeedButton5, "RxSpeedButton5", 215, 61, "&Rückgänig", "Rückgänig", standardGlyph("edit-undo", QStyle::SP_ArrowBack), &TForm1::RxSpeedButton5Click},
+        {&RxSpeedButton6, "RxSpeedButton6", 280, 76, "&Ausschneiden", "Ausschneiden", standardGlyph("edit-cut", QStyle::SP_DialogDiscardButton), &TForm1::RxSpeedButton6Click},
+        {&RxSpeedButton7, "RxSpeedButton7", 360, 56, "&Kopieren", "Kopieren", standardGlyph("edit-copy", QStyle::SP_FileDialogDetailedView), &TForm1::RxSpeedButton7Click},
+        {&RxSpeedButton8, "RxSpeedButton8", 420, 56, "&Einfügen", "Einfügen", standardGlyph("edit-paste", QStyle::SP_FileDialogContentsView), &TForm1::RxSpeedButton8Click},
+        {&RxSpeedButton19, "RxSpeedButton19", 485, 51, "&Suchen", "Suchen", standardGlyph("edit-find", QStyle::SP_FileDialogInfoView), &TForm1::RxSpeedButton19Click},
+    };
+    for (const Button &b : buttons) {
+        *b.slot = MakeSpeedButton(Panel4, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.hint),
+                                  QRect(b.x, 5, b.width, 41), b.glyph);
+        connect(*b.slot, &QToolButton::clicked, this, guard(this, b.handler));
+    }
+    QFrame **bevels[] = {&Bevel1, &Bevel2, &Bevel3};
+    const int xs[] = {210, 480, 540};
+    for (int i = 0; i < 3; ++i) {
+        auto *line = new QFrame(Panel4);
+        line->setObjectName(QStringLiteral("Bevel%1").arg(i + 1));
+        line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+        line->setGeometry(xs[i], 0, 6, 50);
+        *bevels[i] = line;
+    }
+}
+
+void TForm1::buildFormatBar()
+{
+    Panel8 = makePanel(centralWidget(), "Panel8", QFrame::Raised);
+    Panel8->setFixedHeight(35);
+
+    FontComboBox1 = new QFontComboBox(Panel8);
+    FontComboBox1->setObjectName(QStringLiteral("FontComboBox1"));
+    FontComboBox1->setGeometry(5, 10, 145, 20);
+    FontComboBox1->setCurrentFont(QFont(QStringLiteral("Arial")));
+    SetHint(FontComboBox1, QStringLiteral("Font"));
+
+    ComboBox2 = new QComboBox(Panel8);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox2->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                         QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("24"),
+                         QStringLiteral("36"), QStringLiteral("42"), QStringLiteral("72"), QStringLiteral("100"),
+                         QStringLiteral("200"), QStringLiteral("300")});
+    ComboBox2->setMaxVisibleItems(14);
+    ComboBox2->setEditText(QStringLiteral("11"));
+    ComboBox2->setGeometry(155, 9, 56, 21);
+    SetHint(ComboBox2, QStringLiteral("Fontgröße"));
+
+    UpDown1 = new TUpDown(Panel8);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(211, 9, 15, 21);
+    UpDown1->Min = 0;
+    UpDown1->Max = 1000;
+    UpDown1->Position = 11;
+    UpDown1->Wrap = false;
+    UpDown1->Associate = ComboBox2;
+    SetHint(UpDown1, QStringLiteral("Fontgröße ändern"));
+
+    ColorComboBox1 = new TColorComboBox(Panel8);
+    ColorComboBox1->setObjectName(QStringLiteral("ColorComboBox1"));
+    ColorComboBox1->setGeometry(235, 8, 48, 20);
+    SetHint(ColorComboBox1, QStringLiteral("Fontfarbe"));
+
+    setTabOrder(FontComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, ColorComboBox1);
+
+    const auto letter = [this](QToolButton **slot, const char *name, int x, const char *caption,
+                               const char *hint, void (*style)(QFont &)) {
+        *slot = MakeSpeedButton(Panel8, name, QString::fromLatin1(caption), QString::fromUtf8(hint),
+                                QRect(x, 5, 25, 25));
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setPixelSize(11);
+        style(f);
+        (*slot)->setFont(f);
+        (*slot)->setCheckable(true);
+    };
+    letter(&RxSpeedButton9, "RxSpeedButton9", 290, "F", "Fett", [](QFont &f) { f.setBold(true); });
+    letter(&RxSpeedButton10, "RxSpeedButton10", 315, "K", "Kursiv", [](QFont &f) { f.setItalic(true); });
+    letter(&RxSpeedButton11, "RxSpeedButton11", 340, "U", "Unterstrichen", [](QFont &f) { f.setUnderline(true); });
+    letter(&RxSpeedButton12, "RxSpeedButton12", 365, "D", "Durchgestrichen", [](QFont &f) { f.setStrikeOut(true); });
+
+    RxSpeedButton13 = MakeSpeedButton(Panel8, "RxSpeedButton13", {}, QStringLiteral("Links"), QRect(400, 5, 25, 25), barsGlyph(Qt::AlignLeft));
+    RxSpeedButton14 = MakeSpeedButton(Panel8, "RxSpeedButton14", {}, QStringLiteral("Mitte"), QRect(425, 5, 25, 25), barsGlyph(Qt::AlignHCenter));
+    RxSpeedButton15 = MakeSpeedButton(Panel8, "RxSpeedButton15", {}, QStringLiteral("Rechts"), QRect(450, 5, 25, 25), barsGlyph(Qt::AlignRight));
+    RxSpeedButton16 = MakeSpeedButton(Panel8, "RxSpeedButton16", {}, QStringLiteral("Aufzählen"), QRect(485, 5, 25, 25), bulletsGlyph());
+    AlignmentGroup = new QButtonGroup(this);
+    AlignmentGroup->setObjectName(QStringLiteral("AlignmentGroup"));
+    AlignmentGroup->setExclusive(true);
+    for (QToolButton *b : {RxSpeedButton13, RxSpeedButton14, RxSpeedButton15, RxSpeedButton16}) {
+        b->setCheckable(true);
+        b->setIconSize(QSize(20, 20));
+    }
+    for (QToolButton *b : {RxSpeedButton13, RxSpeedButton14, RxSpeedButton15})
+        AlignmentGroup->addButton(b);
+    RxSpeedButton13->setChecked(true);
+}
+
+void TForm1::buildSidePanels()
+{
+    QWidget *host = centralWidget();
+    Panel5 = makePanel(host, "Panel5", QFrame::Sunken);
+    Panel5->setFixedWidth(111);
+    ComboBox1 = new QComboBox(Panel5);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->addItems({QStringLiteral("ANSI"), QStringLiteral("HTML")});
+    ComboBox1->setEditText(QStringLiteral("ANSI"));
+    ComboBox1->setFixedHeight(21);
+    SetHint(ComboBox1, QStringLiteral("Sonderzeichenkategorie"));
+    ListBox1 = new QListWidget(Panel5);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    QFont listFont(QStringLiteral("MS Sans Serif"));
+    listFont.setPixelSize(19);
+    ListBox1->setFont(listFont);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetHint(ListBox1, QStringLiteral("Sonderzeichen"));
+
+    Panel6 = makePanel(host, "Panel6", QFrame::Sunken);
+    Panel6->setFixedWidth(118);
+    Panel7 = makePanel(Panel6, "Panel7", QFrame::Sunken);
+    Panel7->setFixedHeight(45);
+    RxSpeedButton17 = MakeSpeedButton(Panel7, "RxSpeedButton17", QStringLiteral("Löschen"), QStringLiteral("Zeile löschen"), QRect());
+    RxSpeedButton18 = MakeSpeedButton(Panel7, "RxSpeedButton18", QStringLiteral("Alles Löschen"), QStringLiteral("Liste löschen"), QRect());
+    for (QToolButton *b : {RxSpeedButton17, RxSpeedButton18}) {
+        b->setFixedHeight(21);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    TextListBox1 = new QListWidget(Panel6);
+    TextListBox1->setObjectName(QStringLiteral("TextListBox1"));
+    TextListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetHint(TextListBox1, QStringLiteral("Gesicherte Zwischenablage"));
+    Edit1 = new QLineEdit(Panel6);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFixedHeight(21);
+    SetHint(Edit1, QStringLiteral("Zwischenablage"));
+}
+
+void TForm1::buildMenu()
+{
+    const auto key = [](QKeyCombination k) { return QKeySequence(k); };
+    Datei1 = MakeMenu(this, "Datei1", QStringLiteral("&Datei"), QStringLiteral("Dateioptionen"), 1);
+    Neu1 = MakeItem(Datei1, "Neu1", QStringLiteral("&Neu"), key(Qt::CTRL | Qt::Key_N), QStringLiteral("Neue Datei"));
+    ffnen1 = MakeItem(Datei1, "ffnen1", QStringLiteral("&Öffnen..."), key(Qt::CTRL | Qt::Key_O), QStringLiteral("Datei öffnen"));
+    N1 = MakeSeparator(Datei1, "N1");
+    Druckereinrichten1 = MakeItem(Datei1, "Druckereinrichten1", QStringLiteral("Drucker &einrichten..."), {}, QStringLiteral("Drucker einrichten"));
+    N2 = MakeSeparator(Datei1, "N2");
+    Beenden1 = MakeItem(Datei1, "Beenden1", QStringLiteral("B&eenden"), key(Qt::ALT | Qt::Key_F4), QStringLiteral("Programm beenden"));
+
+    Fenster1 = MakeMenu(this, "Fenster1", QStringLiteral("&Fenster"), QStringLiteral("Fenstermenü"), 9, 9);
+    Nebeneinander1 = MakeItem(Fenster1, "Nebeneinander1", QStringLiteral("&Nebeneinander"), {}, QStringLiteral("Fenster nebeneinander"));
+    berlappend1 = MakeItem(Fenster1, "berlappend1", QStringLiteral("&Überlappend"), {}, QStringLiteral("Fenster überlappend"));
+    Symboleandorden1 = MakeItem(Fenster1, "Symboleandorden1", QStringLiteral("&Symbole andorden"), {}, QStringLiteral("Symbole anordnen"));
+
+    N3 = MakeMenu(this, "N3", QStringLiteral("&?"), QStringLiteral("Hilfe"), 10);
+    Hilfe1 = MakeItem(N3, "Hilfe1", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), QStringLiteral("Hilfe zu Velkor-Edit"));
+    N4 = MakeSeparator(N3, "N4");
+    Info1 = MakeItem(N3, "Info1", QStringLiteral("&Info..."), key(Qt::CTRL | Qt::Key_F1), QStringLiteral("Info"));
+
+    MainMenu1 = {Datei1, Fenster1, N3};
+    for (QMenu *m : std::as_const(MainMenu1))
+        TrackMenuHints(m);
+    connect(Fenster1, &QMenu::aboutToShow, this, &TForm1::UpdateWindowMenu);
+
+    const std::pair<QAction *, void (TForm1::*)()> wiring[] = {
+        {Neu1, &TForm1::Neu1Click},
+        {ffnen1, &TForm1::ffnen1Click},
+        {Druckereinrichten1, &TForm1::Druckereinrichten1Click},
+        {Beenden1, &TForm1::Beenden1Click},
+        {Nebeneinander1, &TForm1::Nebeneinander1Click},
+        {berlappend1, &TForm1::berlappend1Click},
+        {Symboleandorden1, &TForm1::Symboleandorden1Click},
+        {Hilfe1, &TForm1::Hilfe1Click},
+        {Info1, &TForm1::Info1Click},
+    };
+    for (const auto &[action, handler] : wiring)
+        connect(action, &QAction::triggered, this, guard(this, handler));
+
+    connect(menuBar(), &QMenuBar::hovered, this, [this](QAction *action) {
+        // Only while the menu bar is in use; a mouse merely passing over it
+        // shows the hint of the control under the mouse.
+        if (QApplication::activePopupWidget() || menuBar()->hasFocus())
+            SetApplicationHint(LongHint(HintOf(action)));
+    });
+    MergeMenus();
+}
+
+void TForm1::TrackMenuHints(QMenu *menu)
+{
+    connect(menu, &QMenu::hovered, this, [this](QAction *action) { SetApplicationHint(LongHint(HintOf(action))); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { SetApplicationHint(LongHint(HintOf(menu->menuAction()))); });
+}
+
+void TForm1::FormCreate()
+{
+    runGuarded([this] {
+        // 1. placement
+        RestoreFramePlacement(this);
+        // 2. the hint line follows the application hint
+        connect(this, &TForm1::HintChanged, this, &TForm1::ShowAppHint, Qt::UniqueConnection);
+        // 3. docking inside the side panels
+        auto *left = new QVBoxLayout(Panel5);
+        left->setContentsMargins(4, 4, 4, 4);
+        left->setSpacing(0);
+        left->addWidget(ComboBox1);
+        left->addWidget(ListBox1, 1);
+        auto *buttons = new QVBoxLayout(Panel7);
+        buttons->setContentsMargins(1, 1, 1, 1);
+        buttons->setSpacing(0);
+        buttons->addWidget(RxSpeedButton17);
+        buttons->addWidget(RxSpeedButton18);
+        auto *right = new QVBoxLayout(Panel6);
+        right->setContentsMargins(1, 1, 1, 1);
+        right->setSpacing(0);
+        right->addWidget(Panel7);
+        right->addWidget(TextListBox1, 1);
+        right->addWidget(Edit1);
+        // 4. and 5. the clipboard panel
+        ShowClipboardText();
+        if (!ClipboardText().isEmpty())
+            RememberClipboard();
+        // 6. the special characters
+        FillSpecialCharList();
+        // 7. file dialog filters
+        const QString saveFilter = ReadSetting(QStringLiteral("SaveFilter"));
+        if (!saveFilter.isEmpty())
+            SaveDialog1->Filter = saveFilter;
+        const QString openFilter = ReadSetting(QStringLiteral("OpenFilter"));
+        if (!openFilter.isEmpty())
+            OpenDialog1->Filter = openFilter;
+        // 8. which areas are shown
+        const auto off = [](const char *name) { return ReadSetting(QString::fromLatin1(name)) == QLatin1String("0"); };
+        if (off("ShowExtraChar"))
+            Panel5->hide();
+        if (off("ShowClipbrd"))
+            Panel6->hide();
+        if (off("ShowToolbars")) {
+            Panel4->hide();
+            Panel8->hide();
+        }
+        if (off("ShowStatusBar"))
+            StatusBar1->hide();
+        // 9. panel widths
+        const QString extraWidth = ReadSetting(QStringLiteral("ExtraCharWidth"));
+        if (!extraWidth.isEmpty())
+            Panel5->setFixedWidth(StrToInt(extraWidth));
+        const QString clipWidth = ReadSetting(QStringLiteral("ClipbrdWidth"));
+        if (!clipWidth.isEmpty())
+            Panel6->setFixedWidth(StrToInt(clipWidth));
+    });
+}
+
+// --- hint line --------------------------------------------------------------
+
+void TForm1::SetApplicationHint(const QString &hint)
+{
+    if (hint == FApplicationHint)
+        return;
+    FApplicationHint = hint;
+    Q_EMIT HintChanged();
+}
+
+void TForm1::ShowAppHint()
+{
+    StatusBar1->SetSimpleText(QLatin1Char(' ') + FApplicationHint);
+}
+
+void TForm1::scheduleHintUpdate(QWidget *under)
+{
+    FHintWidget = under;
+    if (!FHintTimer->isActive())
+        FHintTimer->start();
+}
+
+void TForm1::updateHintFromMouse()
+{
+    // While a menu is in use its items give the hint.
+    if (QApplication::activePopupWidget() || menuBar()->hasFocus())
+        return;
+    SetApplicationHint(HintUnder(FHintWidget));
+}
+
+// --- keys -------------------------------------------------------------------
+
+bool TForm1::ownsFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->window() == this && !isInside(focus, ClientArea)
+           && !isInside(focus, menuBar()) && !QApplication::activePopupWidget();
+}
+
+QToolButton *TForm1::accessKeyButton(int key) const
+{
+    // In toolbar order, so "&Speichern" comes before "&Suchen".
+    for (QToolButton *b : {RxSpeedButton1, RxSpeedButton2, RxSpeedButton3, RxSpeedButton4, RxSpeedButton5,
+                           RxSpeedButton6, RxSpeedButton7, RxSpeedButton8, RxSpeedButton19}) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+        if (!mnemonic.isEmpty() && mnemonic[0].key() == key && b->isVisibleTo(this) && b->isEnabled())
+            return b;
+    }
+    return nullptr;
+}
+
+bool TForm1::handleMenuHelp(QEvent *event)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // F1 belongs to the open menu, not to "&Hilfe"
+        return true;
+    }
+    int context = HelpContextOf(menu->activeAction());
+    if (context == 0)
+        context = HelpContextOf(menu->menuAction());
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    runGuarded([&] { ShowHelpTopic(this, context); });
+    return true;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            QWidget *under = nullptr;
+            if (event->type() == QEvent::Enter)
+                under = w;
+            else if (auto *pe = dynamic_cast<QSinglePointEvent *>(event))
+                under = QApplication::widgetAt(pe->globalPosition().toPoint());
+            scheduleHintUpdate(under ? under : w);
+        }
+        break;
+    case QEvent::Leave:
+        if (auto *w = qobject_cast<QWidget *>(watched); w && w->isWindow())
+            scheduleHintUpdate(nullptr);
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_F1 && ke->modifiers() == Qt::NoModifier && handleMenuHelp(event))
+            return true;
+        if (ke->modifiers() == Qt::AltModifier && ownsFocus()) {
+            if (QToolButton *b = accessKeyButton(ke->key())) {
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();
+                } else if (!ke->isAutoRepeat()) {
+                    b->click();
+                }
+                return true;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // Hints go to the hint line through the application hint only.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+// --- documents and menus --------------------------------------------------------
+
+TForm2 *TForm1::ActiveDocument() const
+{
+    QMdiSubWindow *sub = ClientArea->currentSubWindow();
+    auto *doc = sub ? qobject_cast<TForm2 *>(sub->widget()) : nullptr;
+    return doc == FDestroyingDocument ? nullptr : doc;
+}
+
+QList<TForm2 *> TForm1::DocumentWindows() const
+{
+    QList<TForm2 *> out;
+    for (QMdiSubWindow *sub : ClientArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto *doc = qobject_cast<TForm2 *>(sub->widget()); doc && doc != FDestroyingDocument)
+            out << doc;
+    return out;
+}
+
+QList<TForm2 *> TForm1::DocumentsByFocus() const
+{
+    QList<TForm2 *> out;
+    const QList<TForm2 *> all = DocumentWindows();
+    for (const QPointer<TForm2> &p : FFocusOrder)
+        if (p && all.contains(p.data()))
+            out << p.data();
+    for (TForm2 *doc : all) // never focused: after the others
+        if (!out.contains(doc))
+            out << doc;
+    return out;
+}
+
+void TForm1::noteFocus(TForm2 *document)
+{
+    if (!document)
+        return;
+    FFocusOrder.removeAll(QPointer<TForm2>(document));
+    FFocusOrder.prepend(document);
+}
+
+TForm2 *TForm1::CreateDocumentWindow()
+{
+    auto *doc = new TForm2;
+    QMdiSubWindow *sub = ClientArea->addSubWindow(doc);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    for (QMenu *m : std::as_const(doc->MainMenu1))
+        TrackMenuHints(m);
+    noteFocus(doc);
+    sub->showMaximized();
+    ClientArea->setActiveSubWindow(sub);
+    MergeMenus();
+    runGuarded([doc] { doc->FormCreate(); });
+    return doc;
+}
+
+void TForm1::MergeMenus()
+{
+    TForm2 *doc = ActiveDocument();
+    const QList<QMenu *> wanted = MergeMenuGroups(MainMenu1, doc ? doc->MainMenu1 : QList<QMenu *>());
+    QList<QAction *> wantedActions;
+    for (QMenu *m : wanted)
+        wantedActions << m->menuAction();
+    QList<QAction *> current;
+    for (QAction *a : menuBar()->actions())
+        if (a->menu())
+            current << a;
+    if (current == wantedActions)
+        return;
+    for (QAction *a : std::as_const(current))
+        menuBar()->removeAction(a);
+    menuBar()->addActions(wantedActions);
+}
+
+void TForm1::DocumentWindowDestroyed(TForm2 *document)
+{
+    FFocusOrder.removeAll(QPointer<TForm2>(document));
+    FDestroyingDocument = document;
+    // Its menus are about to go; the bar falls back to what remains.
+    for (QMenu *m : std::as_const(document->MainMenu1))
+        menuBar()->removeAction(m->menuAction());
+    MergeMenus();
+    FDestroyingDocument = nullptr;
+}
+
+void TForm1::UpdateWindowMenu()
+{
+    for (QAction *a : std::as_const(FWindowListActions)) {
+        Fenster1->removeAction(a);
+        delete a;
+    }
+    FWindowListActions.clear();
+    const QList<TForm2 *> docs = DocumentWindows();
+    if (docs.isEmpty())
+        return;
+    QAction *sep = Fenster1->addSeparator();
+    FWindowListActions << sep;
+    TForm2 *active = ActiveDocument();
+    int n = 1;
+    for (TForm2 *doc : docs) {
+        QString caption = doc->Caption();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto *a = new QAction(QStringLiteral("&%1 %2").arg(n++).arg(caption), Fenster1);
+        a->setCheckable(true);
+        a->setChecked(doc == active);
+        a->setProperty("HelpContext", 0);
+        QPointer<TForm2> target(doc);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target && target->SubWindow())
+                ClientArea->setActiveSubWindow(target->SubWindow());
+        });
+        Fenster1->addAction(a);
+        FWindowListActions << a;
+    }
+}
+
+// --- commands ------------------------------------------------------------------
+
+void TForm1::Neu1Click()
+{
+    CreateDocumentWindow();
+}
+
+void TForm1::ffnen1Click()
+{
+    if (!OpenDialog1->Execute(this))
+        return;
+    TForm2 *doc = CreateDocumentWindow();
+    doc->LoadDocument(OpenDialog1->FileName);
+}
+
+void TForm1::Druckereinrichten1Click()
+{
+    PrinterSetupDialog1->Execute(this);
+}
+
+void TForm1::Beenden1Click()
+{
+    close();
+}
+
+void TForm1::Nebeneinander1Click()
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *sub : ClientArea->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->isMinimized() && sub->isVisible())
+            windows << sub;
+    if (windows.isEmpty())
+        return;
+    const QRect area = ClientArea->viewport()->rect();
+    const int height = area.height() / int(windows.size());
+    if (height < windows.first()->minimumSizeHint().height()) {
+        ClientArea->tileSubWindows(); // too many for one column
+        return;
+    }
+    int y = 0;
+    for (QMdiSubWindow *sub : std::as_const(windows)) {
+        if (sub->isMaximized())
+            sub->showNormal();
+        sub->setGeometry(0, y, area.width(), height);
+        y += height;
+    }
+}
+
+void TForm1::berlappend1Click()
+{
+    if (!ClientArea->subWindowList().isEmpty())
+        ClientArea->cascadeSubWindows();
+}
+
+void TForm1::Symboleandorden1Click()
+{
+    const QRect area = ClientArea->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    for (QMdiSubWindow *sub : ClientArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        if (x == 0 && y == area.bottom() + 1)
+            y -= size.height();
+        sub->move(x, y);
+        x += size.width();
+    }
+}
+
+void TForm1::Hilfe1Click()
+{
+    ShowHelpContents(this);
+}
+
+void TForm1::Info1Click()
+{
+    About1->Execute(this);
+}
+
+void TForm1::RxSpeedButton1Click() { Neu1Click(); }
+void TForm1::RxSpeedButton2Click() { ffnen1Click(); }
+
+void TForm1::RxSpeedButton3Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->Speichern1Click();
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton4Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->RichEdit1->Print(doc->Caption());
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton5Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->Rckgnig1Click();
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton6Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->Ausschneiden1Click();
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton7Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->KOpieren1Click();
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton8Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->Einfgen1Click();
+    else
+        Beep();
+}
+
+void TForm1::RxSpeedButton19Click()
+{
+    if (TForm2 *doc = ActiveDocument())
+        doc->Suchen2Click();
+    else
+        Beep();
+}
+
+// --- side panel hooks ------------------------------------------------------------
+
+void TForm1::ShowClipboardText()
+{
+    Edit1->setText(ClipboardText());
+}
+
+void TForm1::RememberClipboard()
+{
+    TextListBox1->addItem(ClipboardText());
+    ShowClipboardText();
+}
+
+void TForm1::FillSpecialCharList() {}
+
+// --- close sequence ----------------------------------------------------------------
+
+bool TForm1::CloseQueryAll()
+{
+    for (TForm2 *doc : DocumentsByFocus()) {
+        bool canClose = true;
+        if (!runGuarded([&] { doc->FormCloseQuery(canClose); }) || !canClose)
+            return false;
+    }
+    runGuarded([this] { FormCloseQuery(); }); // the frame closes even when a write failed
+    return true;
+}
+
+bool TForm1::FormCloseQuery()
+{
+    SaveFramePlacement(this);
+    WriteSetting(QStringLiteral("ExtraCharWidth"), QString::number(Panel5->width()));
+    WriteSetting(QStringLiteral("ClipbrdWidth"), QString::number(Panel6->width()));
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (CloseQueryAll())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QFontComboBox;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QTimer;
+class QToolButton;
+class TAbout;
+class TColorComboBox;
+class TFileDialog;
+class TForm2;
+class TPrintDialog;
+class TPrinterSetupDialog;
+class TSplitter;
+class TStatusBar;
+class TUpDown;
+
+/// The main frame (`Form1`): toolbar, format bar, side panels, hint line and
+/// the client area with the document windows. There is one for the whole run.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    /// Builds the components and sets the global `Form1`.
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    /// The creation steps 1 to 9; a failing step is shown and ends them.
+    void FormCreate();
+
+    // --- main toolbar -------------------------------------------------------
+    QFrame *Panel4;
+    QToolButton *RxSpeedButton1;   // "&Neu"
+    QToolButton *RxSpeedButton2;   // "&Öffnen"
+    QToolButton *RxSpeedButton3;   // "&Speichern"
+    QToolButton *RxSpeedButton4;   // "&Drucken"
+    QToolButton *RxSpeedButton5;   // "&Rückgänig"
+    QToolButton *RxSpeedButton6;   // "&Ausschneiden"
+    QToolButton *RxSpeedButton7;   // "&Kopieren"
+    QToolButton *RxSpeedButton8;   // "&Einfügen"
+    QToolButton *RxSpeedButton19;  // "&Suchen"
+    QFrame *Bevel1, *Bevel2, *Bevel3; // separator lines
+
+    // --- format bar ---------------------------------------------------------
+    QFrame *Panel8;
+    QFontComboBox *FontComboBox1;  // font
+    QComboBox *ComboBox2;          // size
+    TUpDown *UpDown1;              // size up/down
+    TColorComboBox *ColorComboBox1;
+    QToolButton *RxSpeedButton9;   // "F" bold
+    QToolButton *RxSpeedButton10;  // "K" italic
+    QToolButton *RxSpeedButton11;  // "U" underline
+    QToolButton *RxSpeedButton12;  // "D" strike-out
+    QToolButton *RxSpeedButton13;  // "Links"
+    QToolButton *RxSpeedButton14;  // "Mitte"
+    QToolButton *RxSpeedButton15;  // "Rechts"
+    QToolButton *RxSpeedButton16;  // "Aufzählen"
+    QButtonGroup *AlignmentGroup;  // group 5: exactly one of 13..15 down
+
+    // --- status bar, side panels, client area -----------------------------------
+    TStatusBar *StatusBar1;        // the hint line
+    QFrame *Panel5;                // special characters
+    QComboBox *ComboBox1;          // category
+    QListWidget *ListBox1;         // characters
+    TSplitter *RxSplitter1;        // resizes Panel5
+    QFrame *Panel6;                // clipboard history
+    QFrame *Panel7;                // its two buttons
+    QToolButton *RxSpeedButton17;  // "Löschen"
+    QToolButton *RxSpeedButton18;  // "Alles Löschen"
+    QListWidget *TextListBox1;     // history
+    QLineEdit *Edit1;              // clipboard text
+    TSplitter *RxSplitter2;        // resizes Panel6
+    QMdiArea *ClientArea;          // the document windows
+
+    // --- menu MainMenu1 -----------------------------------------------------
+    QList<QMenu *> MainMenu1;      // top-level menus in order
+    QMenu *Datei1, *Fenster1, *N3;
+    QAction *Neu1, *ffnen1, *N1, *Druckereinrichten1, *N2, *Beenden1;
+    QAction *Nebeneinander1, *berlappend1, *Symboleandorden1;
+    QAction *Hilfe1, *N4, *Info1;
+
+    // --- components the document windows borrow --------------------------------
+    std::unique_ptr<QPrinter> Printer;
+    std::unique_ptr<TFileDialog> OpenDialog1;
+    std::unique_ptr<TFileDialog> SaveDialog1;
+    std::unique_ptr<TPrintDialog> PrintDialog1;
+    std::unique_ptr<TPrinterSetupDialog> PrinterSetupDialog1;
+    std::unique_ptr<TAbout> About1;
+
+    /// Set once the first document window dealt with the command line.
+    bool FCommandLineDone = false;
+
+    // --- handlers -----------------------------------------------------------
+    void Neu1Click();                  // a new empty document window
+    void ffnen1Click();                // open a file in a new document window
+    void Druckereinrichten1Click();    // printer set-up dialog
+    void Beenden1Click();              // starts the close sequence
+    void Nebeneinander1Click();        // tile horizontally
+    void berlappend1Click();           // cascade
+    void Symboleandorden1Click();      // line up minimized windows
+    void Hilfe1Click();                // help contents
+    void Info1Click();                 // about box
+    void RxSpeedButton1Click();
+    void RxSpeedButton2Click();
+    void RxSpeedButton3Click();
+    void RxSpeedButton4Click();
+    void RxSpeedButton5Click();
+    void RxSpeedButton6Click();
+    void RxSpeedButton7Click();
+    void RxSpeedButton8Click();
+    void RxSpeedButton19Click();
+    /// The frame's own close query: writes placement and panel widths.
+    bool FormCloseQuery();
+    /// The hint line: " " + the application hint.
+    void ShowAppHint();
+
+    // --- hooks of the side panels ----------------------------------------------
+    void ShowClipboardText();          // Edit1 := the clipboard's text
+    void RememberClipboard();          // history += clipboard text
+    void FillSpecialCharList();        // ListBox1 for ComboBox1's category
+
+    // --- documents ----------------------------------------------------------
+    /// The active document window, or none.
+    TForm2 *ActiveDocument() const;
+    /// All document windows, in creation order.
+    QList<TForm2 *> DocumentWindows() const;
+    /// All document windows, most recently focused first.
+    QList<TForm2 *> DocumentsByFocus() const;
+    /// Creates a document window (untitled, empty), makes it active and runs
+    /// its creation steps.
+    TForm2 *CreateDocumentWindow();
+    /// Asks every document window, most recently focused first, then the
+    /// frame itself; false at the first refusal.
+    bool CloseQueryAll();
+
+    /// The first command-line argument is taken from here (tests set it).
+    QStringList CommandLineArguments() const { return FCommandLineArguments; }
+    void SetCommandLineArguments(const QStringList &arguments) { FCommandLineArguments = arguments; }
+
+    /// The application hint: setting a different text raises HintChanged.
+    QString ApplicationHint() const { return FApplicationHint; }
+    void SetApplicationHint(const QString &hint);
+
+    /// Puts the frame's and the active document's menus into the menu bar.
+    void MergeMenus();
+    /// Rebuilds the window list under "&Fenster".
+    void UpdateWindowMenu();
+    /// The window list's entries (for tests and the accessibility tree).
+    QList<QAction *> WindowListActions() const { return FWindowListActions; }
+    /// Called by a document window while it is being destroyed.
+    void DocumentWindowDestroyed(TForm2 *document);
+    /// Connects a menu to the hint line.
+    void TrackMenuHints(QMenu *menu);
+
+Q_SIGNALS:
+    void HintChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildFormatBar();
+    void buildSidePanels();
+    void buildMenu();
+    void noteFocus(TForm2 *document);
+    void scheduleHintUpdate(QWidget *under);
+    void updateHintFromMouse();
+    bool ownsFocus() const;
+    QToolButton *accessKeyButton(int key) const;
+    bool handleMenuHelp(QEvent *event);
+
+    QString FApplicationHint;
+    QStringList FCommandLineArguments;
+    QList<QPointer<TForm2>> FFocusOrder;
+    QList<QAction *> FWindowListActions;
+    QPointer<QWidget> FHintWidget;
+    QTimer *FHintTimer;
+    TForm2 *FDestroyingDocument = nullptr;
+};
+
+/// The one frame.
+extern TForm1 *Form1;

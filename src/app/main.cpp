@@ -1,0 +1,30 @@
+#include "app/Unit1.h"
+#include "platform/apptitle.h"
+#include "platform/errordisplay.h"
+#include "platform/help.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char **argv)
+{
+    GuardedApplication app(argc, argv);
+
+    // Qt's own dialogs and buttons in German.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtGerman);
+
+    setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
+    setHelpFileName(QStringLiteral("Vozidedivu.dad"));
+
+    TForm1 frame;
+    frame.FormCreate();
+    frame.show();
+
+    frame.CreateDocumentWindow();
+
+    return app.exec();
+}
