@@ -40,6 +40,15 @@ bool isLineBreak(char16_t c)
     return c == '\n' || c == '\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
+/// Line breaks of every kind become CR LF, so they do not count here.
+bool fitsCp1252(QStringView text)
+{
+    for (const QChar c : text)
+        if (!isLineBreak(c.unicode()) && codepages::unicodeToCp1252(c.unicode()) < 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 Decoded decode(QByteArrayView bytes)
@@ -67,7 +76,7 @@ Decoded decode(QByteArrayView bytes)
 
 QByteArray encode(QStringView text, TextEncoding preferred, TextEncoding *used)
 {
-    if (preferred == TextEncoding::Windows1252 && !codepages::fitsCp1252(text))
+    if (preferred == TextEncoding::Windows1252 && !fitsCp1252(text))
         preferred = TextEncoding::Utf8;
     if (used)
         *used = preferred;

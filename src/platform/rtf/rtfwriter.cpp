@@ -54,6 +54,15 @@ const char *fontFamily(const QString &name)
     return "\\fnil";
 }
 
+/// A character outside Windows-1252: \uN with N a signed 16-bit number,
+/// then '?' for readers without Unicode. The '?' is written as \'3f: some
+/// readers take a plain '?' right after the number as part of the control
+/// word and then skip the next real character instead.
+void appendUnicode(QByteArray &out, char16_t u)
+{
+    out.append("\\u").append(QByteArray::number(int(qint16(u)))).append("\\'3f");
+}
+
 class Writer
 {
 public:
@@ -69,14 +78,13 @@ public:
     {
         // Plain text needs about one byte per character; formatting adds a little.
         m_out.reserve(m_doc.characterCount() + m_doc.characterCount() / 8 + 1024);
-        bool first = true;
+        // Every paragraph ends with \par, the last one too, as word processors
+        // write it: readers take a \par before the closing brace as the end of
+        // the last paragraph, not as the start of an empty one.
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            if (!first) {
-                controlWord("\\par");
-                newLine();
-            }
-            first = false;
             writeBlock(block);
+            controlWord("\\par");
+            newLine();
         }
         m_out.append("}\r\n");
         QByteArray result = header();
@@ -125,7 +133,7 @@ private:
             } else if (const int b = codepages::unicodeToCp1252(u); b >= 0) {
                 out.append("\\'").append(kHex[b >> 4]).append(kHex[b & 15]);
             } else {
-                out.append("\\u").append(QByteArray::number(int(qint16(u)))).append('?');
+                appendUnicode(out, u);
             }
         }
     }
@@ -303,8 +311,7 @@ private:
                 const char esc[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 15]};
                 m_out.append(esc, 4);
             } else {
-                // \uN takes a signed 16-bit number; '?' for readers without Unicode.
-                m_out.append("\\u").append(QByteArray::number(int(qint16(u)))).append('?');
+                appendUnicode(m_out, u);
             }
         }
     }

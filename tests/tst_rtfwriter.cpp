@@ -1,0 +1,408 @@
+#include "platform/docformat.h"
+#include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+using Build = std::function<void(QTextCursor &)>;
+
+constexpr int kAllChar = RichEdit::FName | RichEdit::FSize | RichEdit::FColor | RichEdit::FStyle;
+
+CharFormat fmt(int style = 0, int sizeTwips = 220, const QString &name = QStringLiteral("Arial"),
+               QColor color = QColor())
+{
+    CharFormat f;
+    f.name = name;
+    f.sizeTwips = sizeTwips;
+    f.style = style;
+    f.autoColor = !color.isValid();
+    f.color = color;
+    return f;
+}
+
+void add(QTextCursor &c, const QString &text, const CharFormat &f = fmt())
+{
+    QTextCharFormat q;
+    docformat::applyCharFormat(f, kAllChar, q);
+    c.insertText(text, q);
+}
+
+/// Starts a new paragraph (or formats the first) with the given format.
+void para(QTextCursor &c, int alignment = ParaFormat::Left, docformat::TwipIndents in = {},
+          bool first = false)
+{
+    QTextBlockFormat bf;
+    docformat::setAlignment(bf, alignment);
+    docformat::setIndents(bf, in);
+    if (first)
+        c.setBlockFormat(bf);
+    else
+        c.insertBlock(bf);
+}
+
+void bulletPara(QTextCursor &c, bool first = false)
+{
+    para(c, ParaFormat::Left, {200, -200, 0}, first);
+    if (c.currentList())
+        return;
+    QTextCursor prev(c);
+    if (prev.movePosition(QTextCursor::PreviousBlock) && prev.currentList())
+        prev.currentList()->add(c.block());
+    else
+        c.createList(QTextListFormat::ListDisc);
+}
+
+std::unique_ptr<QTextDocument> makeDoc(const Build &build)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    QFont base(QStringLiteral("Arial"));
+    base.setPointSize(11);
+    doc->setDefaultFont(base);
+    QTextCursor c(doc.get());
+    build(c);
+    return doc;
+}
+
+/// The document as text with every paragraph's format and each run's
+/// character format, adjacent runs of equal format merged.
+QStringList describe(const QTextDocument &doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const ParaFormat p = docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
+        const docformat::TwipIndents in = docformat::indents(b.blockFormat());
+        QString line = QStringLiteral("[a%1 li%2 fi%3 ri%4 %5]")
+                           .arg(p.alignment)
+                           .arg(in.li)
+                           .arg(in.fi)
+                           .arg(in.ri)
+                           .arg(p.numbering ? "bullet" : "-");
+        QString lastKey;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const CharFormat f = docformat::charFormat(it.fragment().charFormat(), doc.defaultFont());
+            const QString key = QStringLiteral("<%1 %2 %3 %4>")
+                                    .arg(f.name)
+                                    .arg(f.sizeTwips)
+                                    .arg(f.autoColor ? QStringLiteral("auto") : f.color.name())
+                                    .arg(f.style);
+            if (key != lastKey)
+                line += key;
+            lastKey = key;
+            line += it.fragment().text();
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class tst_rtfwriter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void header();
+    void controlWords_data();
+    void controlWords();
+    void roundTrip_data();
+    void roundTrip();
+    void stableOverRepeatedSaves_data();
+    void stableOverRepeatedSaves();
+    void longLinesAreBrokenWithoutLosingText();
+    void wordPadFileKeepsItsParagraphs();
+};
+
+void tst_rtfwriter::header()
+{
+    const auto doc = makeDoc([](QTextCursor &c) { add(c, QStringLiteral("Hallo")); });
+    const QByteArray rtf = rtf::write(*doc);
+    QVERIFY2(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"),
+             rtf.constData());
+    QVERIFY(rtf.contains("{\\colortbl ;}"));
+    QVERIFY(rtf.contains("\\viewkind4\\uc1"));
+    // The last paragraph ends with \par too.
+    QVERIFY(rtf.endsWith("\\pard\\f0\\fs22 Hallo\\par\r\n}\r\n"));
+    QCOMPARE(rtf.count("\\par\r\n"), 1);
+    // Every line ends in CR LF.
+    QCOMPARE(rtf.count('\n'), rtf.count("\r\n"));
+    QCOMPARE(rtf.count('\r'), rtf.count("\r\n"));
+}
+
+void tst_rtfwriter::controlWords_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<QByteArrayList>("absent");
+
+    auto abc = [](const CharFormat &middle) {
+        return Build([middle](QTextCursor &c) {
+            add(c, QStringLiteral("a"));
+            add(c, QStringLiteral("b"), middle);
+            add(c, QStringLiteral("c"));
+        });
+    };
+    QTest::newRow("bold on and off") << abc(fmt(CharFormat::Bold)) << QByteArrayList{"a\\b b\\b0 c"}
+                                     << QByteArrayList{"\\plain"};
+    QTest::newRow("italic") << abc(fmt(CharFormat::Italic)) << QByteArrayList{"a\\i b\\i0 c"}
+                            << QByteArrayList{};
+    QTest::newRow("underline") << abc(fmt(CharFormat::Underline)) << QByteArrayList{"a\\ul b\\ulnone c"}
+                               << QByteArrayList{};
+    QTest::newRow("strike-out") << abc(fmt(CharFormat::StrikeOut))
+                                << QByteArrayList{"a\\strike b\\strike0 c"} << QByteArrayList{};
+    QTest::newRow("all styles")
+        << abc(fmt(CharFormat::Bold | CharFormat::Italic | CharFormat::Underline | CharFormat::StrikeOut))
+        << QByteArrayList{"a\\b\\i\\ul\\strike b\\b0\\i0\\ulnone\\strike0 c"} << QByteArrayList{};
+    QTest::newRow("only changes are written")
+        << Build([](QTextCursor &c) {
+               add(c, QStringLiteral("a"), fmt(CharFormat::Bold));
+               add(c, QStringLiteral("b"), fmt(CharFormat::Bold | CharFormat::Italic));
+               add(c, QStringLiteral("c"), fmt(CharFormat::Italic));
+           })
+        << QByteArrayList{"\\b a\\i b\\b0 c"} << QByteArrayList{"\\i0"};
+    QTest::newRow("size 14") << abc(fmt(0, 280)) << QByteArrayList{"\\fs22 a\\fs28 b\\fs22 c"}
+                             << QByteArrayList{};
+    QTest::newRow("odd half points") << abc(fmt(0, 210)) << QByteArrayList{"a\\fs21 b\\fs22 c"}
+                                     << QByteArrayList{};
+    QTest::newRow("colour") << abc(fmt(0, 220, QStringLiteral("Arial"), QColor(255, 0, 0)))
+                            << QByteArrayList{"{\\colortbl ;\\red255\\green0\\blue0;}", "a\\cf1 b\\cf0 c"}
+                            << QByteArrayList{};
+    QTest::newRow("colours in order of use")
+        << Build([](QTextCursor &c) {
+               add(c, QStringLiteral("x"), fmt(0, 220, QStringLiteral("Arial"), QColor(0, 0, 128)));
+               add(c, QStringLiteral("y"), fmt(0, 220, QStringLiteral("Arial"), QColor(0, 128, 0)));
+               add(c, QStringLiteral("z"), fmt(0, 220, QStringLiteral("Arial"), QColor(0, 0, 128)));
+           })
+        << QByteArrayList{"{\\colortbl ;\\red0\\green0\\blue128;\\red0\\green128\\blue0;}",
+                          "\\cf1 x\\cf2 y\\cf1 z"}
+        << QByteArrayList{};
+    QTest::newRow("font families")
+        << Build([](QTextCursor &c) {
+               add(c, QStringLiteral("a"), fmt(0, 220, QStringLiteral("Times New Roman")));
+               add(c, QStringLiteral("b"), fmt(0, 220, QStringLiteral("Courier New")));
+               add(c, QStringLiteral("c"), fmt(0, 220, QStringLiteral("Wingdings")));
+               add(c, QStringLiteral("d"));
+           })
+        << QByteArrayList{"{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
+                          "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Wingdings;}",
+                          "\\f1\\fs22 a\\f2 b\\f3 c\\f0 d"}
+        << QByteArrayList{};
+    QTest::newRow("font name with umlaut")
+        << abc(fmt(0, 220, QStringLiteral("Grüne{Schrift};")))
+        << QByteArrayList{"\\fcharset0 Gr\\'fcne\\{Schrift\\};}"} << QByteArrayList{};
+    QTest::newRow("centre") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Center, {}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\qc\\f0"} << QByteArrayList{};
+    QTest::newRow("right") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Right, {}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\qr\\f0"} << QByteArrayList{};
+    QTest::newRow("justify") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Justify, {}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\qj\\f0"} << QByteArrayList{};
+    QTest::newRow("left writes no alignment") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Left, {}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\f0"} << QByteArrayList{"\\qr", "\\qc", "\\qj"};
+    QTest::newRow("indents in twips") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Left, {400, -200, 100}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\fi-200\\li400\\ri100\\f0"} << QByteArrayList{};
+    QTest::newRow("odd indents exact") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Center, {15, 30, 45}, true);
+        add(c, QStringLiteral("x"));
+    }) << QByteArrayList{"\\pard\\fi30\\li15\\ri45\\qc"} << QByteArrayList{};
+    QTest::newRow("bullet")
+        << Build([](QTextCursor &c) {
+               bulletPara(c, true);
+               add(c, QStringLiteral("eins"));
+               bulletPara(c);
+               add(c, QStringLiteral("zwei"));
+           })
+        << QByteArrayList{"{\\f1\\fnil\\fcharset2 Symbol;}",
+                          "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+                          "\\fi-200\\li200\\f0\\fs22 eins\\par\r\n"
+                          "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+                          "\\fi-200\\li200 zwei\\par\r\n}"}
+        << QByteArrayList{};
+    QTest::newRow("no symbol font without bullets") << abc(fmt()) << QByteArrayList{"\\fonttbl{\\f0"}
+                                                    << QByteArrayList{"Symbol", "\\pn"};
+    QTest::newRow("paragraphs") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("eins"));
+        para(c);
+        para(c);
+        add(c, QStringLiteral("drei"));
+    }) << QByteArrayList{"eins\\par\r\n\\pard\\par\r\n\\pard drei\\par\r\n}"} << QByteArrayList{};
+    QTest::newRow("tab") << Build([](QTextCursor &c) { add(c, QStringLiteral("a\tb\t\tc")); })
+                         << QByteArrayList{"a\\tab b\\tab\\tab c"} << QByteArrayList{};
+    QTest::newRow("line break in paragraph")
+        << Build([](QTextCursor &c) { add(c, QStringLiteral("a") + QChar::LineSeparator + QStringLiteral("b")); })
+        << QByteArrayList{"a\\line b"} << QByteArrayList{};
+    QTest::newRow("escapes") << Build([](QTextCursor &c) { add(c, QStringLiteral("a\\b{c}d")); })
+                             << QByteArrayList{"a\\\\b\\{c\\}d"} << QByteArrayList{};
+    QTest::newRow("windows-1252") << Build([](QTextCursor &c) { add(c, QStringLiteral("Grüße €„“")); })
+                                  << QByteArrayList{"Gr\\'fc\\'dfe \\'80\\'84\\'93"} << QByteArrayList{"'3f"};
+    QTest::newRow("unicode") << Build([](QTextCursor &c) { add(c, QStringLiteral("Жx")); })
+                             << QByteArrayList{"\\u1046\\'3fx"} << QByteArrayList{};
+    QTest::newRow("unicode above 32767") << Build([](QTextCursor &c) { add(c, QStringLiteral("Ａ")); })
+                                         << QByteArrayList{"\\u-223\\'3f"} << QByteArrayList{"65313"};
+    QTest::newRow("surrogate pair") << Build([](QTextCursor &c) { add(c, QStringLiteral("😀")); })
+                                    << QByteArrayList{"\\u-10179\\'3f\\u-8704\\'3f"} << QByteArrayList{};
+    QTest::newRow("digits after a control word")
+        << Build([](QTextCursor &c) {
+               add(c, QStringLiteral("1"), fmt(CharFormat::Bold));
+               add(c, QStringLiteral("-2"));
+           })
+        << QByteArrayList{"\\b 1\\b0 -2"} << QByteArrayList{};
+}
+
+void tst_rtfwriter::controlWords()
+{
+    QFETCH(Build, build);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(QByteArrayList, absent);
+    const QByteArray rtf = rtf::write(*makeDoc(build));
+    for (const QByteArray &e : expected)
+        QVERIFY2(rtf.contains(e), qPrintable(QStringLiteral("missing %1 in\n%2").arg(QString::fromLatin1(e), QString::fromLatin1(rtf))));
+    for (const QByteArray &a : absent)
+        QVERIFY2(!rtf.contains(a), qPrintable(QStringLiteral("unexpected %1 in\n%2").arg(QString::fromLatin1(a), QString::fromLatin1(rtf))));
+}
+
+void tst_rtfwriter::roundTrip_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::newRow("plain") << Build([](QTextCursor &c) { add(c, QStringLiteral("Hallo Welt")); });
+    QTest::newRow("styles") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("n "));
+        add(c, QStringLiteral("b "), fmt(CharFormat::Bold));
+        add(c, QStringLiteral("i "), fmt(CharFormat::Italic));
+        add(c, QStringLiteral("u "), fmt(CharFormat::Underline));
+        add(c, QStringLiteral("s "), fmt(CharFormat::StrikeOut));
+        add(c, QStringLiteral("all "), fmt(15));
+        add(c, QStringLiteral("n"));
+    });
+    QTest::newRow("sizes") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("8"), fmt(0, 160));
+        add(c, QStringLiteral("10.5"), fmt(0, 210));
+        add(c, QStringLiteral("72"), fmt(0, 1440));
+        add(c, QStringLiteral("11"));
+    });
+    QTest::newRow("fonts and colours") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("t"), fmt(0, 220, QStringLiteral("Times New Roman"), QColor(255, 0, 0)));
+        add(c, QStringLiteral("c"), fmt(CharFormat::Bold, 240, QStringLiteral("Courier New"), QColor(0, 0, 255)));
+        add(c, QStringLiteral("a"));
+        add(c, QStringLiteral("g"), fmt(0, 220, QStringLiteral("Arial"), QColor(0, 128, 0)));
+    });
+    QTest::newRow("alignment and indents") << Build([](QTextCursor &c) {
+        para(c, ParaFormat::Center, {}, true);
+        add(c, QStringLiteral("mitte"));
+        para(c, ParaFormat::Right, {0, 0, 400});
+        add(c, QStringLiteral("rechts"));
+        para(c, ParaFormat::Left, {600, -300, 200});
+        add(c, QStringLiteral("eingerückt"));
+        para(c, ParaFormat::Justify, {20, 40, 0});
+        add(c, QStringLiteral("block"));
+    });
+    QTest::newRow("bullets between paragraphs") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("vor"));
+        bulletPara(c);
+        add(c, QStringLiteral("eins"));
+        bulletPara(c);
+        add(c, QStringLiteral("zwei"), fmt(CharFormat::Bold));
+        para(c);
+        add(c, QStringLiteral("nach"));
+    });
+    QTest::newRow("special characters") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("a\tb\\c{d}e äöüß €„“ Ж Ａ 😀 f"));
+    });
+    QTest::newRow("empty paragraphs") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("a"));
+        para(c);
+        para(c);
+        add(c, QStringLiteral("b"));
+        para(c);
+    });
+    QTest::newRow("empty document") << Build([](QTextCursor &) {});
+}
+
+void tst_rtfwriter::roundTrip()
+{
+    QFETCH(Build, build);
+    const auto doc = makeDoc(build);
+    const QByteArray rtf = rtf::write(*doc);
+    QTextDocument back;
+    back.setDefaultFont(doc->defaultFont());
+    QVERIFY(rtf::read(rtf, &back));
+    QCOMPARE(describe(back), describe(*doc));
+}
+
+void tst_rtfwriter::stableOverRepeatedSaves_data()
+{
+    roundTrip_data();
+}
+
+void tst_rtfwriter::stableOverRepeatedSaves()
+{
+    QFETCH(Build, build);
+    const auto doc = makeDoc(build);
+    QByteArray rtf = rtf::write(*doc);
+    const int blocks = doc->blockCount();
+    for (int round = 0; round < 3; ++round) {
+        QTextDocument back;
+        back.setDefaultFont(doc->defaultFont());
+        QVERIFY(rtf::read(rtf, &back));
+        QCOMPARE(back.blockCount(), blocks);
+        const QByteArray again = rtf::write(back);
+        QCOMPARE(again, rtf);
+        rtf = again;
+    }
+}
+
+void tst_rtfwriter::longLinesAreBrokenWithoutLosingText()
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("Wort%1 ").arg(i);
+    text += QString(600, QLatin1Char('x')) + QStringLiteral(" äöü") + QString(300, QChar(0x416));
+    const auto doc = makeDoc([&](QTextCursor &c) {
+        add(c, text.left(500));
+        add(c, text.mid(500), fmt(CharFormat::Bold));
+    });
+    const QByteArray rtf = rtf::write(*doc);
+    const QByteArrayList lines = rtf.split('\n');
+    QVERIFY(lines.size() > 10);
+    for (const QByteArray &line : lines)
+        QVERIFY2(line.size() <= 260, line.constData());
+    QTextDocument back;
+    QVERIFY(rtf::read(rtf, &back));
+    QCOMPARE(back.toPlainText(), text);
+}
+
+void tst_rtfwriter::wordPadFileKeepsItsParagraphs()
+{
+    // Every paragraph closed by \par, as WordPad writes it.
+    QFile file(QStringLiteral(VELKOR_TEST_DATA "/writer/wordpad.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument first;
+    QVERIFY(rtf::read(file.readAll(), &first));
+    const QStringList loaded = describe(first);
+    const QByteArray saved = rtf::write(first);
+    QTextDocument second;
+    QVERIFY(rtf::read(saved, &second));
+    QCOMPARE(describe(second), loaded);
+    QCOMPARE(rtf::write(second), saved);
+}
+
+QTEST_MAIN(tst_rtfwriter)
+#include "tst_rtfwriter.moc"
