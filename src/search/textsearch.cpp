@@ -65,6 +65,41 @@ inline bool isWordStart(const char16_t *text, int p)
     return isWordChar(text[p]) && (p == 0 || !isWordChar(text[p - 1]));
 }
 
+/// SkipToWordStart for one direction, inlined into the whole-word scan.
+/// Forward it passes the rest of the current word and then the delimiters;
+/// backward the delimiters and then the word up to its first character. Each
+/// stretch is one tight loop; both stop where a step-by-step walk would stop.
+template<int Step>
+inline bool skipToWordStart(const char16_t *text, int &position, int &remaining)
+{
+    int p = position;
+    int r = remaining;
+    if (!isWordStart(text, p)) {
+        if constexpr (Step > 0) {
+            while (r > 0 && isWordChar(text[p])) {
+                ++p;
+                --r;
+            }
+            while (r > 0 && !isWordChar(text[p])) {
+                ++p;
+                --r;
+            }
+        } else {
+            while (r > 0 && p > 0 && !isWordChar(text[p])) {
+                --p;
+                --r;
+            }
+            while (r > 0 && p > 0 && isWordChar(text[p - 1])) {
+                --p;
+                --r;
+            }
+        }
+    }
+    position = p;
+    remaining = r;
+    return isWordStart(text, p);
+}
+
 /// Compares the L characters at text + p with the (already upper-cased when
 /// folding) search text, stopping at the first difference.
 template<bool Fold>
@@ -79,9 +114,8 @@ inline bool matchesAt(const char16_t *text, int p, const char16_t *pat, int L)
     return true;
 }
 
-template<bool Fold>
-std::optional<int> scanAnywhere(const char16_t *text, int p, int remaining, int step,
-                                const char16_t *pat, int L)
+template<bool Fold, int Step>
+std::optional<int> scanAnywhere(const char16_t *text, int p, int remaining, const char16_t *pat, int L)
 {
     const char16_t first = pat[0];
     for (;;) {
@@ -91,23 +125,23 @@ std::optional<int> scanAnywhere(const char16_t *text, int p, int remaining, int 
             return p;
         if (remaining == 0)
             return std::nullopt;
-        p += step;
+        p += Step;
         --remaining;
     }
 }
 
-template<bool Fold>
-std::optional<int> scanWholeWords(const char16_t *text, int n, int p, int remaining, int step,
+template<bool Fold, int Step>
+std::optional<int> scanWholeWords(const char16_t *text, int n, int p, int remaining,
                                   const char16_t *pat, int L)
 {
     for (;;) {
-        if (!SkipToWordStart(text, p, remaining, step))
+        if (!skipToWordStart<Step>(text, p, remaining))
             return std::nullopt;
         if (matchesAt<Fold>(text, p, pat, L) && (p + L == n || !isWordChar(text[p + L])))
             return p;
         if (remaining == 0)
             return std::nullopt;
-        p += step;
+        p += Step;
         --remaining;
     }
 }
@@ -126,16 +160,8 @@ char16_t AnsiUpperCase(char16_t ch)
 
 bool SkipToWordStart(const char16_t *text, int &position, int &remaining, int direction)
 {
-    // Forward this passes the rest of the current word and then the
-    // delimiters; backward the delimiters and then the word up to its first
-    // character. Either way the first word start met ends the walk.
-    while (!isWordStart(text, position)) {
-        if (remaining == 0)
-            return false;
-        position += direction;
-        --remaining;
-    }
-    return true;
+    return direction > 0 ? skipToWordStart<1>(text, position, remaining)
+                         : skipToWordStart<-1>(text, position, remaining);
 }
 
 std::optional<int> ScanBuffer(const char16_t *text, int length, int selStart, int selLength,
@@ -178,11 +204,18 @@ std::optional<int> ScanBuffer(const char16_t *text, int length, int selStart, in
         pat = u;
     }
 
-    if (options.testFlag(frWholeWord))
-        return fold ? scanWholeWords<true>(text, n, p, remaining, step, pat, L)
-                    : scanWholeWords<false>(text, n, p, remaining, step, pat, L);
-    return fold ? scanAnywhere<true>(text, p, remaining, step, pat, L)
-                : scanAnywhere<false>(text, p, remaining, step, pat, L);
+    if (options.testFlag(frWholeWord)) {
+        if (step > 0)
+            return fold ? scanWholeWords<true, 1>(text, n, p, remaining, pat, L)
+                        : scanWholeWords<false, 1>(text, n, p, remaining, pat, L);
+        return fold ? scanWholeWords<true, -1>(text, n, p, remaining, pat, L)
+                    : scanWholeWords<false, -1>(text, n, p, remaining, pat, L);
+    }
+    if (step > 0)
+        return fold ? scanAnywhere<true, 1>(text, p, remaining, pat, L)
+                    : scanAnywhere<false, 1>(text, p, remaining, pat, L);
+    return fold ? scanAnywhere<true, -1>(text, p, remaining, pat, L)
+                : scanAnywhere<false, -1>(text, p, remaining, pat, L);
 }
 
 bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions options)
