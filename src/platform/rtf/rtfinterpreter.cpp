@@ -304,15 +304,15 @@ void Interpreter::run(QByteArrayView data)
         if (t.type == Token::End)
             break;
 
+        if (m_stack.size() == 1 && t.type != Token::GroupStart)
+            continue; // nothing before the document's group
+
         if (m_skipDepth > 0) {
             if (t.type == Token::GroupStart) {
                 ++m_skipDepth;
             } else if (t.type == Token::GroupEnd) {
-                if (--m_skipDepth == 0) {
-                    if (m_skipPushed)
-                        popGroup();
-                    m_skipPushed = false;
-                }
+                if (--m_skipDepth == 0)
+                    popGroup(); // the group that started the skipping
             } else if (t.type == Token::Word && t.name == "bin" && t.hasParam) {
                 tok.skipBytes(t.param);
             }
@@ -394,9 +394,10 @@ void Interpreter::run(QByteArrayView data)
 void Interpreter::pushGroup()
 {
     if (static_cast<int>(m_stack.size()) > kMaxDepth) {
-        // Far deeper than any writer nests: skip the group whole.
-        m_skipDepth = 1;
-        m_skipPushed = false;
+        // Far deeper than any writer nests: the group's text is read with the
+        // state of the deepest saved group, and nothing is saved for it.
+        ++m_overflow;
+        m_groupStart = true;
         return;
     }
     GroupState s = m_stack.back();
@@ -406,8 +407,14 @@ void Interpreter::pushGroup()
 
 void Interpreter::popGroup()
 {
-    if (m_stack.size() <= 1) {
-        m_done = true; // a stray '}' outside the document
+    if (m_overflow > 0) {
+        --m_overflow;
+        return;
+    }
+    if (m_stack.size() <= 2) {
+        // The document's own group is closed; its state formats the last
+        // paragraph. Whatever follows is not part of the document.
+        m_done = true;
         return;
     }
     const GroupState inner = m_stack.back();
@@ -429,14 +436,11 @@ void Interpreter::popGroup()
             break;
         }
     }
-    if (m_stack.size() == 1)
-        m_done = true; // the document's own group is closed
 }
 
 void Interpreter::enterSkip()
 {
     m_skipDepth = 1;
-    m_skipPushed = true;
 }
 
 void Interpreter::destination(Destination d)
@@ -444,6 +448,12 @@ void Interpreter::destination(Destination d)
     if (m_stack.size() <= 2 && d != Destination::Text) {
         // A destination word right in the document group (not in a group of
         // its own) would swallow the whole document: ignore it.
+        return;
+    }
+    if (m_overflow > 0) {
+        // No state of its own to hold the destination: drop the group.
+        if (d != Destination::Text)
+            enterSkip();
         return;
     }
     GroupState &s = top();

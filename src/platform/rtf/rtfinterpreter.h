@@ -131,7 +131,7 @@ private:
     Tokenizer *m_tok = nullptr;
     std::vector<GroupState> m_stack;
     int m_skipDepth = 0;       // > 0: inside a skipped group, counting braces
-    bool m_skipPushed = false; // the skipped group has a state on the stack
+    int m_overflow = 0;        // open groups beyond kMaxDepth, with no state saved
     bool m_groupStart = false; // the last token was '{'
     bool m_star = false;       // '{\*' seen: an unknown destination is skipped
     int m_ucSkip = 0;          // fallback characters still to drop after \u

@@ -1,0 +1,481 @@
+// The RTF reader: control words to document content and formats, code pages,
+// Unicode escapes, lists, tables, skipped destinations, files as word
+// processors write them, and malformed data.
+#include "platform/docformat.h"
+#include "platform/richedit.h"
+#include "platform/rtf/rtfreader.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QtTest>
+
+namespace {
+
+/// Character format of a fragment as tags: <b> <i> <u> <s>, then font face,
+/// size (when not 12 pt) and colour (when not automatic).
+QPair<QString, QString> tags(const QTextCharFormat &f)
+{
+    QString open, close;
+    auto add = [&](const QString &o, const QString &c) {
+        open += o;
+        close.prepend(c);
+    };
+    if (f.fontWeight() >= QFont::Bold)
+        add("<b>", "</b>");
+    if (f.fontItalic())
+        add("<i>", "</i>");
+    if (f.fontUnderline())
+        add("<u>", "</u>");
+    if (f.fontStrikeOut())
+        add("<s>", "</s>");
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        add("<f:" + families.first() + ">", "</f>");
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() != 12.0)
+        add("<" + QString::number(f.fontPointSize()) + "pt>", "</pt>");
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        add("<c:" + f.foreground().color().name() + ">", "</c>");
+    return {open, close};
+}
+
+/// The document as text with tags: paragraphs joined by '|', each led by its
+/// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
+/// bullet, alignment c/r/j, indents in twips).
+QString render(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QStringList props;
+        const QTextBlockFormat bf = b.blockFormat();
+        if (b.textList()) {
+            props << "*";
+            if (b.textList()->format().style() != QTextListFormat::ListDisc)
+                props << "not-disc";
+        }
+        switch (docformat::alignment(bf)) {
+        case ParaFormat::Center: props << "c"; break;
+        case ParaFormat::Right: props << "r"; break;
+        case ParaFormat::Justify: props << "j"; break;
+        default: break;
+        }
+        const docformat::TwipIndents in = docformat::indents(bf);
+        if (in.li || in.fi || in.ri)
+            props << QString("li%1 fi%2 ri%3").arg(in.li).arg(in.fi).arg(in.ri);
+        QString out = props.isEmpty() ? QString() : "[" + props.join(' ') + "]";
+        QPair<QString, QString> current;
+        QString text;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QPair<QString, QString> t = tags(it.fragment().charFormat());
+            if (t != current) {
+                if (!text.isEmpty())
+                    out += current.first + text + current.second;
+                text.clear();
+                current = t;
+            }
+            text += it.fragment().text();
+        }
+        if (!text.isEmpty())
+            out += current.first + text + current.second;
+        blocks << out;
+    }
+    return blocks.join('|');
+}
+
+QString load(const QByteArray &rtf)
+{
+    QTextDocument doc;
+    if (!rtf::read(rtf, &doc))
+        return QStringLiteral("<not rtf>");
+    return render(doc);
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(VELKOR_TEST_DATA "/rtf/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+class tst_RtfReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void snippets_data();
+    void snippets();
+    void producers_data();
+    void producers();
+    void notRtf_data();
+    void notRtf();
+    void malformed_data();
+    void malformed();
+    void documentHoldsOnlyBlocks();
+    void undoStateRestored();
+    void exactFormats();
+};
+
+void tst_RtfReader::snippets_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("tagged");
+
+    // characters
+    QTest::newRow("plain") << QByteArray(R"({\rtf1 Hallo Welt})") << "Hallo Welt";
+    QTest::newRow("bold off") << QByteArray(R"({\rtf1 a\b b\b0 c})") << "a<b>b</b>c";
+    QTest::newRow("group restores") << QByteArray(R"({\rtf1{\i x}y})") << "<i>x</i>y";
+    QTest::newRow("bold param 1") << QByteArray(R"({\rtf1\b1 x})") << "<b>x</b>";
+    QTest::newRow("italic underline strike")
+        << QByteArray(R"({\rtf1\i a\i0\ul b\ul0\strike c\strike0 d})") << "<i>a</i><u>b</u><s>c</s>d";
+    QTest::newRow("ulnone") << QByteArray(R"({\rtf1\ul a\ulnone b})") << "<u>a</u>b";
+    QTest::newRow("ul variants")
+        << QByteArray(R"({\rtf1\uld a\ulnone\uldb b\uldb0 \ulw c\ulnone\ulwave d\ulwave0 \ulth e\ulnone f})")
+        << "<u>abcde</u>f";
+    QTest::newRow("ulc is not underline") << QByteArray(R"({\rtf1\ulc2 x})") << "x";
+    QTest::newRow("plain resets")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Courier;}}\deff0\f1\fs40\b\i\ul\strike a\plain b})")
+        << "<b><i><u><s><f:Courier><20pt>a</pt></f></s></u></i></b><f:Arial>b</f>";
+    QTest::newRow("fs half points") << QByteArray(R"({\rtf1\fs21 a\fs24 b})") << "<10.5pt>a</pt>b";
+    QTest::newRow("fs default 12pt") << QByteArray(R"({\rtf1 a})") << "a";
+    QTest::newRow("deff font")
+        << QByteArray(R"({\rtf1\deff1{\fonttbl{\f0 Arial;}{\f1\froman Times New Roman;}}a\f0 b})")
+        << "<f:Times New Roman>a</f><f:Arial>b</f>";
+    QTest::newRow("font name cut to 31")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij;}}\f0 x})")
+        << "<f:ABCDEFGHIJKLMNOPQRSTUVWXYZabcde>x</f>";
+    QTest::newRow("font with falt")
+        << QByteArray(R"({\rtf1{\fonttbl{\f3\fnil Liberation Serif{\*\falt Times};}}\f3 x})")
+        << "<f:Liberation Serif>x</f>";
+    QTest::newRow("colour")
+        << QByteArray(R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}\cf1 r\cf2 b\cf0 a})")
+        << "<c:#ff0000>r</c><c:#0000ff>b</c>a";
+    QTest::newRow("colour out of table is automatic")
+        << QByteArray(R"({\rtf1{\colortbl;\red255\green0\blue0;}\cf9 x})") << "x";
+    QTest::newRow("colour entry 0 explicit black")
+        << QByteArray(R"({\rtf1{\colortbl\red0\green0\blue0;\red0\green128\blue0;}\cf1 g\cf0 a})")
+        << "<c:#008000>g</c>a";
+    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b})") << "ab";
+
+    // paragraphs
+    QTest::newRow("par") << QByteArray(R"({\rtf1 a\par b})") << "a|b";
+    QTest::newRow("closing par absorbed") << QByteArray(R"({\rtf1 a\par})") << "a";
+    QTest::newRow("empty paragraph") << QByteArray(R"({\rtf1 a\par\par b\par})") << "a||b";
+    QTest::newRow("line is paragraph") << QByteArray(R"({\rtf1\qc a\line b})") << "[c]a|[c]b";
+    QTest::newRow("page is paragraph") << QByteArray(R"({\rtf1 a\page b})") << "a|b";
+    QTest::newRow("backslash newline is par") << QByteArray("{\\rtf1 a\\\nb}") << "a|b";
+    QTest::newRow("crlf ignored") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << "abcd";
+    QTest::newRow("tab") << QByteArray(R"({\rtf1 a\tab b})") << "a\tb";
+    QTest::newRow("alignment")
+        << QByteArray(R"({\rtf1\ql l\par\qc c\par\qr r\par\qj j\par\pard x})") << "l|[c]c|[r]r|[j]j|x";
+    QTest::newRow("indents")
+        << QByteArray(R"({\rtf1\fi-360\li720\ri144 a\par\pard b})") << "[li720 fi-360 ri144]a|b";
+    QTest::newRow("paragraph format at paragraph end")
+        << QByteArray(R"({\rtf1 a\qc\par b})") << "[c]a|[c]b";
+    QTest::newRow("pard in group restored")
+        << QByteArray(R"({\rtf1\qc{\pard l\par}c})") << "l|[c]c";
+
+    // symbols
+    QTest::newRow("escaped symbols") << QByteArray(R"({\rtf1 \{a\}\\})") << "{a}\\";
+    QTest::newRow("special characters")
+        << QByteArray(R"({\rtf1\lquote\rquote\ldblquote\rdblquote\bullet\endash\emdash\~})")
+        << QString::fromUtf8("‘’“”•–—\u00a0");
+    QTest::newRow("optional hyphen and nonbreaking hyphen")
+        << QByteArray(R"({\rtf1 a\-b\_c})") << QString::fromUtf8("a\u00adb\u2011c");
+
+    // code pages
+    QTest::newRow("cp1252 hex") << QByteArray(R"({\rtf1\ansi \'e4\'f6\'fc\'df\'80\'84\'93})")
+                                << QString::fromUtf8("äöüß€„“");
+    QTest::newRow("ansicpg1250") << QByteArray(R"({\rtf1\ansi\ansicpg1250 \'9a\'e8})") << QString::fromUtf8("šč");
+    QTest::newRow("fcharset204 cyrillic")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f0 \'e4{\f1 \'cf\'f0\'e8}})")
+        << QString::fromUtf8("<f:Arial>ä</f><f:Arial Cyr>При</f>");
+    QTest::newRow("fcharset238 per font")
+        << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset238 Arial CE;}}\f0 \'9a})")
+        << QString::fromUtf8("<f:Arial CE>š</f>");
+    QTest::newRow("fcharset0 follows ansicpg")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1250{\fonttbl{\f0\fcharset0 Arial;}}\f0 \'9a})")
+        << QString::fromUtf8("<f:Arial>š</f>");
+    QTest::newRow("shift-jis pairs")
+        << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \'82\'a0\'82\'a2})")
+        << QString::fromUtf8("<f:MS Mincho>あい</f>");
+    QTest::newRow("ansicpg932 pairs") << QByteArray(R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})")
+                                      << QString::fromUtf8("日本");
+    QTest::newRow("raw 8-bit text") << QByteArray("{\\rtf1 Gr\xfc\xdf}") << QString::fromUtf8("Grüß");
+
+    // unicode
+    QTest::newRow("u uc1 skip") << QByteArray(R"({\rtf1\uc1\u228?})") << QString::fromUtf8("ä");
+    QTest::newRow("u default uc1") << QByteArray(R"({\rtf1\u228?x})") << QString::fromUtf8("äx");
+    QTest::newRow("u uc0") << QByteArray(R"({\rtf1\uc0\u228 x})") << QString::fromUtf8("äx");
+    QTest::newRow("u uc2") << QByteArray(R"({\rtf1\uc2\u228ab c})") << QString::fromUtf8("ä c");
+    QTest::newRow("u skips hex as one") << QByteArray(R"({\rtf1\uc1\u8364\'80 x})") << QString::fromUtf8("€ x");
+    QTest::newRow("u uc2 skips two hex") << QByteArray(R"({\rtf1\uc2\u8364\'80\'80x})")
+                                         << QString::fromUtf8("€x");
+    QTest::newRow("u negative") << QByteArray(R"({\rtf1\u-3913?})") << QString(QChar(0xF0B7));
+    QTest::newRow("u surrogates") << QByteArray(R"({\rtf1\u-10179?\u-8704?})") << QString::fromUtf8("😀");
+    QTest::newRow("u skip stops at group end") << QByteArray(R"({\rtf1{\uc3\u228}xyz})")
+                                               << QString::fromUtf8("äxyz");
+    QTest::newRow("uc restored after group") << QByteArray(R"({\rtf1\uc1{\uc0\u228}\u246?})")
+                                             << QString::fromUtf8("äö");
+    QTest::newRow("u control word counts as one") << QByteArray(R"({\rtf1\uc1\u228\tab x})")
+                                                  << QString::fromUtf8("äx");
+
+    // destinations
+    QTest::newRow("ignorable unknown") << QByteArray(R"({\rtf1{\*\foo z}t})") << "t";
+    QTest::newRow("ignorable known dest") << QByteArray(R"({\rtf1{\*\pn\pnlvlblt}t})") << "[*]t";
+    QTest::newRow("unknown word skipped") << QByteArray(R"({\rtf1 a\frobnicate42 b})") << "ab";
+    QTest::newRow("unknown group keeps text") << QByteArray(R"({\rtf1 a{\frob b}c})") << "abc";
+    QTest::newRow("info stylesheet skipped")
+        << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
+    QTest::newRow("header footer footnote skipped")
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab";
+    QTest::newRow("field keeps result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
+    QTest::newRow("field without star")
+        << QByteArray(R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 3}}})") << "3";
+    QTest::newRow("pict skipped") << QByteArray(R"({\rtf1 a{\pict\pngblip 89504e47}b})") << "ab";
+    QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "ac";
+    QTest::newRow("bin at top level") << QByteArray(R"({\rtf1 a\bin2 xyb})") << "ab";
+    QTest::newRow("bin huge") << QByteArray(R"({\rtf1 a{\pict\bin2147483647 xyz}b})") << "a";
+    QTest::newRow("bin negative") << QByteArray(R"({\rtf1 a\bin-5 b})") << "ab";
+    QTest::newRow("themedata datastore")
+        << QByteArray(R"({\rtf1 a{\*\themedata 504b}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax1 {\lsdlockedexcept Normal;}}b})")
+        << "ab";
+    QTest::newRow("object skipped") << QByteArray(R"({\rtf1 a{\object{\*\objdata 01}{\result R}}b})") << "ab";
+    QTest::newRow("text after closing group ignored") << QByteArray(R"({\rtf1 a}b)") << "a";
+
+    // tables
+    QTest::newRow("table row")
+        << QByteArray(R"({\rtf1\trowd\cellx100\cellx200 \intbl a\cell b\cell\row\pard c})") << "a\tb|c";
+    QTest::newRow("table empty cell")
+        << QByteArray(R"({\rtf1\trowd\intbl a\cell\cell c\cell\row})") << "a\t\tc";
+    QTest::newRow("table cell groups")
+        << QByteArray(R"({\rtf1\trowd{\intbl a\cell}{b\cell}\row\trowd{c\cell}{d\cell}\row})") << "a\tb|c\td";
+
+    // old-style bullets
+    QTest::newRow("pn bullet")
+        << QByteArray(R"({\rtf1{\pntext\f1\'b7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'b7}}\fi-720\li720 a\par{\pntext\f1\'b7\tab}b\par\pard c})")
+        << "[* li720 fi-720 ri0]a|[* li720 fi-720 ri0]b|c";
+    QTest::newRow("pn numbered keeps number text")
+        << QByteArray(R"({\rtf1{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}}a\par})") << "1.\ta";
+
+    // list tables
+    const QByteArray lists = R"({\*\listtable{\list\listtemplateid1{\listlevel\levelnfc23{\leveltext\'01\u-3913 ?;}{\levelnumbers;}\fi-360\li720}{\listlevel\levelnfc0{\leveltext\'02\'01.;}{\levelnumbers\'01;}}\listid7}{\list{\listlevel\levelnfc0\levelnfcn0{\leveltext\'02\'00.;}{\levelnumbers\'01;}}{\listname ;}\listid9}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}{\listoverride\listid9\listoverridecount0\ls2}})";
+    QTest::newRow("ls bullet")
+        << QByteArray("{\\rtf1" + lists + R"({\listtext\'b7\tab}\pard\ls1\fi-360\li720 a\par{\listtext\'b7\tab}b\par\pard c})")
+        << "[* li720 fi-360 ri0]a|[* li720 fi-360 ri0]b|c";
+    QTest::newRow("ls numbered keeps number text")
+        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls2 a\par{\listtext 2.\tab}b\par})")
+        << "1.\ta|2.\tb";
+    QTest::newRow("ls numbered level of bullet list")
+        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "1.\ta";
+    QTest::newRow("ls unknown override") << QByteArray(R"({\rtf1{\listtext x\tab}\pard\ls5 a})") << "x\ta";
+    QTest::newRow("listtext inside keeps paragraph")
+        << QByteArray("{\\rtf1" + lists + R"(\pard\qc\ls1 {\listtext\pard\plain\'b7\tab}a\par})")
+        << "[* c]a";
+}
+
+void tst_RtfReader::snippets()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, tagged);
+    QCOMPARE(load(rtf), tagged);
+}
+
+void tst_RtfReader::producers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("tagged");
+
+    const QString A = "<f:Arial>";
+    QTest::newRow("wordpad") << "wordpad.rtf"
+                             << QString::fromUtf8(
+                                    "<f:Arial><10pt>Einkaufsliste für März</pt></f>"
+                                    "|<b><f:Arial><10pt>Wichtig:</pt></f></b><f:Arial><10pt> </pt></f>"
+                                    "<i><f:Arial><10pt>nicht</pt></f></i><f:Arial><10pt> </pt></f>"
+                                    "<u><f:Arial><10pt>vergessen</pt></f></u><f:Arial><10pt>!</pt></f>"
+                                    "|[c]<f:Arial><14pt><c:#ff0000>Rot und groß</c></pt></f>"
+                                    "|[* li720 fi-720 ri0]<f:Arial><10pt>Äpfel</pt></f>"
+                                    "|[* li720 fi-720 ri0]<f:Arial><10pt>Birnen</pt></f>"
+                                    "|[* li720 fi-720 ri0]<f:Arial><10pt>Käse</pt></f>"
+                                    "|[li1440 fi0 ri720]<s><f:Arial><10pt><c:#0000ff>durchgestrichen</c></pt></f></s>"
+                                    "|<f:Times New Roman>Ende</f>");
+    QTest::newRow("word") << "word.rtf"
+                          << QString::fromUtf8(
+                                 "[c]<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
+                                 "|[j li0 fi567 ri0]<f:Calibri><11pt>Die Umsätze stiegen um 5\u00a0% auf 1.000\u00a0€. Siehe </pt></f>"
+                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.</pt></f>"
+                                 "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
+                                 "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
+                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
+                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>2.\tSchritt zwei</pt></f>"
+                                 "|<f:Calibri><11pt>Schluss</pt></f>");
+    QTest::newRow("libreoffice") << "libreoffice.rtf"
+                                 << QString::fromUtf8(
+                                        "<f:Liberation Serif>Grüß aus Köln</f>"
+                                        "|[r]<b><f:Liberation Serif><c:#c9211e>Rechtsbündig</c></f></b>"
+                                        "|[* li720 fi-360 ri0]<f:Liberation Serif>Eins</f>"
+                                        "|[* li1080 fi-360 ri0]<f:Liberation Serif>Zwei</f>"
+                                        "|<i><u><f:Liberation Serif>kursiv</f></u></i><f:Liberation Serif> und </f>"
+                                        "<s><f:Liberation Serif>weg</f></s><f:Liberation Serif><10pt> klein</pt></f>");
+    QTest::newRow("abiword") << "abiword.rtf"
+                             << QString::fromUtf8(
+                                    "[c]<b><f:Arial><18pt>Titel der Seite</pt></f></b>"
+                                    "|[j]<f:Times New Roman>Normaler Absatz mit </f><i><f:Times New Roman>kursivem</f></i>"
+                                    "<f:Times New Roman> Wort, äöü.</f>"
+                                    "|[* li720 fi-360 ri0]<f:Times New Roman>Punkt A</f>"
+                                    "|[* li720 fi-360 ri0]<f:Times New Roman><c:#0000ff>Punkt B</c></f>"
+                                    "|<u><f:Times New Roman>Ende</f></u>");
+    QTest::newRow("pandoc") << "pandoc.rtf"
+                            << QString::fromUtf8(
+                                   "[c]<b><f:Helvetica><18pt>Titel</pt></f></b>"
+                                   "|<b><f:Helvetica><16pt>Überschrift</pt></f></b>"
+                                   "|<f:Helvetica>Text mit </f><b><f:Helvetica>fett</f></b><f:Helvetica> und </f>"
+                                   "<i><f:Helvetica>kursiv</f></i><f:Helvetica> und </f><f:Courier>code</f>"
+                                   "<f:Helvetica> und Grüße.</f>"
+                                   "|[li360 fi-360 ri0]<f:Helvetica>•\tErstens</f>"
+                                   "|[li360 fi-360 ri0]<f:Helvetica>•\tZweitens</f>"
+                                   "|<u><f:Helvetica>Link</f></u>"
+                                   "|[li720 fi0 ri0]<f:Helvetica>Zitat mit — Strich und “Anführung”.</f>");
+    Q_UNUSED(A);
+}
+
+void tst_RtfReader::producers()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, tagged);
+    const QByteArray data = fixture(file);
+    QVERIFY2(!data.isEmpty(), qPrintable(file));
+    QCOMPARE(load(data), tagged);
+}
+
+void tst_RtfReader::notRtf_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain text") << QByteArray("Hallo\r\nWelt\r\n");
+    QTest::newRow("rtf later in text") << QByteArray("Hallo {\\rtf1 x}");
+    QTest::newRow("brace only") << QByteArray("{\\rt");
+    QTest::newRow("utf16 rtf") << QByteArray("\xff\xfe{\0\\\0r\0t\0f\0", 10);
+}
+
+void tst_RtfReader::notRtf()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(!rtf::looksLikeRtf(data));
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("alter Inhalt"));
+    QVERIFY(!rtf::read(data, &doc));
+    QVERIFY(doc.isEmpty());
+}
+
+void tst_RtfReader::malformed_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("tagged");
+    QTest::newRow("leading white space") << QByteArray(" \r\n\t{\\rtf1 a}") << "a";
+    QTest::newRow("truncated") << QByteArray(R"({\rtf1 a\b b)") << "a<b>b</b>";
+    QTest::newRow("truncated in escape") << QByteArray(R"({\rtf1 a\'e)") << "ae";
+    QTest::newRow("truncated after backslash") << QByteArray("{\\rtf1 a\\") << "a";
+    QTest::newRow("truncated in fonttbl") << QByteArray(R"({\rtf1{\fonttbl{\f0 Ari)") << "";
+    QTest::newRow("extra closing braces") << QByteArray(R"({\rtf1 a}}}b)") << "a";
+    QTest::newRow("unclosed groups") << QByteArray(R"({\rtf1 a{\b b{\i c)") << "a<b>b</b><b><i>c</i></b>";
+    QTest::newRow("broken hex") << QByteArray(R"({\rtf1 a\'zzb})") << "azzb";
+    QTest::newRow("huge parameters")
+        << QByteArray(R"({\rtf1\fs99999999999999\li-99999999999\cf2147483647\f-2147483648\uc99999999999 a})")
+        << "[li-31680 fi0 ri0]<1638pt>a</pt>";
+    QTest::newRow("u out of range") << QByteArray(R"({\rtf1\uc0\u99999999 a})") << "a";
+    QTest::newRow("control characters dropped")
+        << QByteArray("{\\rtf1\\uc0 a\x01\x0b\x0c" "b\\'00\\'0cc\\u12 d\\u8232 e\\u8233 f}")
+        << "ab|c|d|e|f";
+    QTest::newRow("frame markers dropped") << QByteArray(R"({\rtf1\uc0 a\u-560 b\u-559 c\u-4 d})") << "abcd";
+    QTest::newRow("destination at document level ignored") << QByteArray(R"({\rtf1\info a})") << "a";
+    QTest::newRow("star alone") << QByteArray(R"({\rtf1 a{\*}b\*c})") << "abc";
+}
+
+void tst_RtfReader::malformed()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, tagged);
+    QCOMPARE(load(rtf), tagged);
+}
+
+void tst_RtfReader::documentHoldsOnlyBlocks()
+{
+    // Nesting far beyond the reader's limit loads without growing the group
+    // stack; the bold of the deepest groups does not leak out, and every line
+    // break is a real block.
+    QByteArray rtf = "{\\rtf1 oben\\line ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "{\\b ";
+    rtf += "tief";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "}";
+    rtf += "unten\\page ende}";
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    QCOMPARE(doc.blockCount(), 3);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("oben\ntiefunten\nende"));
+    QTextBlock second = doc.begin().next();
+    QTextBlock::iterator it = second.begin();
+    QCOMPARE(it.fragment().text(), QStringLiteral("tief"));
+    QCOMPARE(it.fragment().charFormat().fontWeight(), int(QFont::Bold));
+    ++it;
+    QCOMPARE(it.fragment().text(), QStringLiteral("unten"));
+    QCOMPARE(it.fragment().charFormat().fontWeight(), int(QFont::Normal));
+    const QString raw = doc.toRawText();
+    QVERIFY(!raw.contains(QChar(0x2028)));
+    QVERIFY(!raw.contains(QChar(0x000C)));
+}
+
+void tst_RtfReader::undoStateRestored()
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("vorher"));
+    QVERIFY(doc.isUndoRedoEnabled());
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1 a\par b})"), &doc));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("a\nb"));
+    QVERIFY(doc.isUndoRedoEnabled());
+    QVERIFY(!doc.isUndoAvailable()); // loading is not an edit to undo
+
+    QTextDocument noUndo;
+    noUndo.setUndoRedoEnabled(false);
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1 a})"), &noUndo));
+    QVERIFY(!noUndo.isUndoRedoEnabled());
+}
+
+void tst_RtfReader::exactFormats()
+{
+    // What the control reads back through the shared format helpers.
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;}\f0\fs23\cf1\b\i\ul\strike\qc\fi-283\li567\ri142 x})"), &doc));
+    const QTextBlock b = doc.begin();
+    const CharFormat cf = docformat::charFormat(b.begin().fragment().charFormat(), QFont());
+    QCOMPARE(cf.name, QStringLiteral("Arial"));
+    QCOMPARE(cf.sizeTwips, 230);
+    QVERIFY(!cf.autoColor);
+    QCOMPARE(cf.color, QColor(1, 2, 3));
+    QCOMPARE(cf.style, CharFormat::Bold | CharFormat::Italic | CharFormat::Underline | CharFormat::StrikeOut);
+    const docformat::TwipIndents in = docformat::indents(b.blockFormat());
+    QCOMPARE(in.li, 567);
+    QCOMPARE(in.fi, -283);
+    QCOMPARE(in.ri, 142);
+    QCOMPARE(docformat::alignment(b.blockFormat()), int(ParaFormat::Center));
+
+    // \plain and \cf0: automatic colour, no style
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1{\colortbl;\red1\green2\blue3;}\cf1\b a\plain b})"), &doc));
+    const CharFormat plain = docformat::charFormat(doc.begin().begin().fragment().charFormat().toCharFormat(), QFont());
+    Q_UNUSED(plain);
+    QTextBlock::iterator it = doc.begin().begin();
+    ++it;
+    const CharFormat after = docformat::charFormat(it.fragment().charFormat(), QFont());
+    QVERIFY(after.autoColor);
+    QCOMPARE(after.style, 0);
+    QCOMPARE(after.sizeTwips, 240);
+}
+
+QTEST_MAIN(tst_RtfReader)
+#include "tst_rtfreader.moc"
