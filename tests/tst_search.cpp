@@ -2,6 +2,7 @@
 #include "platform/richedit.h"
 #include "search/textsearch.h"
 
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void scanBuffer();
     void skipToWordStart_data();
     void skipToWordStart();
+    void scanAgreesWithPlainDefinition();
     void wordDelimiters();
     void upperCaseFollowsWindows1252_data();
     void upperCaseFollowsWindows1252();
@@ -243,6 +245,71 @@ void tst_Search::skipToWordStart()
     QCOMPARE(SkipToWordStart(chars(text), position, remaining, direction), result);
     QCOMPARE(position, newPosition);
     QCOMPARE(remaining, newRemaining);
+}
+
+// The scan compared with a plain reading of what it finds: the first position
+// in scan order within the range at which the search text stands (upper-cased
+// unless case matters) and, for whole words, which is a word start followed by
+// a delimiter or the end of the text. Random small texts over an alphabet of
+// word characters, delimiters, umlauts and line breaks, every option set.
+void tst_Search::scanAgreesWithPlainDefinition()
+{
+    const QString alphabet = QStringLiteral("aAbB9 _\r\näÄ");
+    QRandomGenerator rng(4711);
+    auto randomText = [&](int maxLen) {
+        QString s;
+        const int len = int(rng.bounded(maxLen + 1));
+        for (int i = 0; i < len; ++i)
+            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+        return s;
+    };
+    auto isWord = [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); };
+    auto fold = [](QChar c) {
+        const QChar u = c.toUpper();
+        return codepages::unicodeToCp1252(u.unicode()) >= 0 ? u : c;
+    };
+
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const QString text = randomText(12);
+        QString pat = randomText(3);
+        if (pat.isEmpty())
+            pat = QStringLiteral("a");
+        const int n = int(text.size());
+        const int L = int(pat.size());
+        const int selStart = int(rng.bounded(n + 1));
+        const int selLength = int(rng.bounded(n - selStart + 1));
+        const TFindOptions options = TFindOptions::fromInt(int(rng.bounded(8))) & (frDown | frMatchCase | frWholeWord);
+
+        auto standsAt = [&](int p) {
+            for (int i = 0; i < L; ++i) {
+                const QChar a = text.at(p + i), b = pat.at(i);
+                if (options & frMatchCase ? a != b : fold(a) != fold(b))
+                    return false;
+            }
+            if (!(options & frWholeWord))
+                return true;
+            const bool wordStart = isWord(text.at(p)) && (p == 0 || !isWord(text.at(p - 1)));
+            return wordStart && (p + L == n || !isWord(text.at(p + L)));
+        };
+        int want = NotFound;
+        if (options & frDown) {
+            for (int p = selStart + selLength; p <= n - L && want == NotFound; ++p)
+                if (standsAt(p))
+                    want = p;
+        } else {
+            for (int p = selStart - L; p >= 0 && want == NotFound; --p)
+                if (standsAt(p))
+                    want = p;
+        }
+        found += want != NotFound;
+
+        const int got = ScanBuffer(chars(text), n, selStart, selLength, pat, options).value_or(NotFound);
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("text \"%1\" search \"%2\" selection %3,%4 options %5: got %6, want %7")
+                                 .arg(text, pat).arg(selStart).arg(selLength).arg(options.toInt()).arg(got).arg(want)));
+    }
+    QVERIFY(found > 1000); // the random cases do find things
 }
 
 void tst_Search::wordDelimiters()
