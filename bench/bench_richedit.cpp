@@ -82,25 +82,37 @@ int main(int argc, char **argv)
         std::printf("SaveFile     %9.1f ms  %7.1f MB/s (%.1f MB written)\n", save, mb / (save / 1000),
                     QFileInfo(out).size() / 1e6);
 
-        t.restart();
-        const QString text = edit.GetText();
-        const double getText = msSince(t);
-        std::printf("GetText      %9.1f ms  %7.1f MB/s (%lld characters)\n", getText, mb / (getText / 1000),
-                    static_cast<long long>(text.size()));
+        QString text;
+        double getText = 1e300;
+        double firstGetText = 0;
+        for (int i = 0; i < 3; ++i) { // best of three
+            t.restart();
+            text = edit.GetText();
+            const double ms = msSince(t);
+            if (i == 0)
+                firstGetText = ms;
+            getText = std::min(getText, ms);
+        }
+        std::printf("GetText      %9.1f ms  %7.1f MB/s best of 3, first call %.1f ms (%lld characters)\n", getText,
+                    mb / (getText / 1000), firstGetText, static_cast<long long>(text.size()));
 
         // Caret to the end, then the line of the caret and that line's start.
+        double caretPart = 0;
         auto caretOps = [&] {
             QElapsedTimer c;
             c.start();
             edit.SetSelection(0, 0);
             edit.SetSelection(edit.TextLength(), 0);
+            caretPart = msSince(c);
             const int line = edit.LineFromChar(edit.SelectionStart());
             const int start = edit.LineStart(line);
             const double ms = msSince(c);
             return std::tuple{ms, line, start};
         };
         auto [cold, line, start] = caretOps();
-        std::printf("caret+lines  %9.3f ms  cold (line %d starts at %d)\n", cold, line, start);
+        std::printf("caret+lines  %9.3f ms  cold, %.3f ms of it the caret move, which lays out the document "
+                    "(line %d starts at %d)\n",
+                    cold, caretPart, line, start);
         std::vector<double> warm;
         for (int i = 0; i < 200; ++i)
             warm.push_back(std::get<0>(caretOps()));

@@ -360,15 +360,26 @@ int RichEdit::TextLength() const
 
 QString RichEdit::GetText() const
 {
-    const QTextDocument *doc = document();
-    QString s;
-    s.reserve(TextLength());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin())
-            s += QLatin1String("\r\n");
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            s += it.fragment().text();
+    // The raw buffer holds one separator character per paragraph break
+    // (frames start and end a paragraph too); each becomes CR LF.
+    const QString raw = document()->toRawText();
+    QString s(TextLength(), Qt::Uninitialized);
+    QChar *out = s.data();
+    QChar *const outEnd = out + s.size();
+    for (const QChar ch : raw) {
+        const char16_t u = ch.unicode();
+        if (u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1) {
+            if (outEnd - out < 2)
+                break;
+            *out++ = QLatin1Char('\r');
+            *out++ = QLatin1Char('\n');
+        } else {
+            if (out == outEnd)
+                break;
+            *out++ = ch;
+        }
     }
+    s.truncate(out - s.data());
     return s;
 }
 
