@@ -573,8 +573,11 @@ void Interpreter::word(const Token &t)
             m_lists.back().levelNfc.back() = value;
         break;
     case Id::ListId:
-        if (s.dest == Destination::ListTable && !m_lists.empty())
+        if (s.dest == Destination::ListTable && !m_lists.empty()) {
             m_lists.back().id = value;
+            if (!m_listById.contains(value))
+                m_listById.insert(value, static_cast<int>(m_lists.size() - 1));
+        }
         else if (s.dest == Destination::ListOverrideTable)
             m_overrideListId = value;
         break;
@@ -852,15 +855,14 @@ bool Interpreter::isBullet(const ParaState &p) const
     auto it = m_overrides.constFind(p.ls);
     if (it == m_overrides.constEnd())
         return false;
-    for (const List &l : m_lists) {
-        if (l.id != *it)
-            continue;
-        if (l.levelNfc.empty())
-            return false;
-        const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levelNfc.size() - 1);
-        return l.levelNfc[level] == 23; // 23: bullet
-    }
-    return false;
+    const int index = m_listById.value(*it, -1);
+    if (index < 0)
+        return false;
+    const List &l = m_lists[static_cast<size_t>(index)];
+    if (l.levelNfc.empty())
+        return false;
+    const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levelNfc.size() - 1);
+    return l.levelNfc[level] == 23; // 23: bullet
 }
 
 const QTextCharFormat *Interpreter::charFormat(const CharState &s)

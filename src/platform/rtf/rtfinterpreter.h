@@ -146,6 +146,7 @@ private:
     std::vector<ColorEntry> m_colors;
     ColorEntry m_pendingColor;
     std::vector<List> m_lists;
+    QHash<int, int> m_listById; // \listid -> index in m_lists
     QHash<int, int> m_overrides; // ls -> list id
     int m_overrideListId = 0;
     int m_overrideLs = 0;
