@@ -53,12 +53,14 @@ QMargins frameMargins(const QWidget *frame)
                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
-/// Places the frame so that its outer rectangle is `outer` as far as the
-/// frame's margins are known now.
+/// Places the frame so that its outer rectangle is `outer`: a top-level
+/// move() places the outer corner on every platform; the size applies to the
+/// client area and so has to leave out the margins known now.
 void setOuterGeometry(QWidget *frame, const QRect &outer)
 {
     const QMargins m = frameMargins(frame);
-    frame->setGeometry(outer.marginsRemoved(m));
+    frame->move(outer.topLeft());
+    frame->resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
 }
 
 /// The stored bounds are the outer rectangle, but the size of a window that
@@ -102,7 +104,7 @@ private:
         m_done = true;
         m_frame->removeEventFilter(this);
         deleteLater();
-        m_frame->setGeometry(m_outer.marginsRemoved(m));
+        setOuterGeometry(m_frame, m_outer);
     }
 
     QPointer<QWidget> m_frame;

@@ -1,0 +1,3 @@
+velkor_add_test(tst_strtoint SOURCES tst_strtoint.cpp LIBS velkor_app)
+velkor_add_test(tst_settingsstore SOURCES tst_settingsstore.cpp LIBS velkor_app)
+velkor_add_test(tst_placement SOURCES tst_placement.cpp LIBS velkor_app)
