@@ -65,6 +65,7 @@ private Q_SLOTS:
     void wordWrapToggleKeepsDocument();
     void selectionChangeSignal();
     void routedShortcuts();
+    void keyAndMouseSignals();
 
     void loadFailures_data();
     void loadFailures();
@@ -681,6 +682,25 @@ void tst_RichEdit::routedShortcuts()
     QCOMPARE(triggered.count(), 1);
     QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier); // not routed: the control cuts
     QCOMPARE(edit->GetText(), QString());
+}
+
+void tst_RichEdit::keyAndMouseSignals()
+{
+    RichEdit edit;
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QSignalSpy keys(&edit, &RichEdit::OnKeyUp);
+    QSignalSpy mouse(&edit, &RichEdit::OnMouseUp);
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ShiftModifier); // releases A, then Shift
+    QCOMPARE(keys.count(), 2);
+    QCOMPARE(keys.at(1).at(0).toInt(), int(Qt::Key_Shift));
+    QCOMPARE(keys.at(0).at(0).toInt(), int(Qt::Key_A));
+    QCOMPARE(keys.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+    QCOMPARE(mouse.count(), 1);
+    QCOMPARE(mouse.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+    QCOMPARE(mouse.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ControlModifier);
+    QCOMPARE(mouse.at(0).at(2).toPoint(), QPoint(5, 5));
 }
 
 // ---------------------------------------------------------------- files
