@@ -15,6 +15,18 @@ bool hasNonAscii(QByteArrayView bytes)
     return false;
 }
 
+/// Windows-1252 into a string of the final size, one table look-up per byte.
+QString decodeCp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = b < 0x80 ? QChar(b) : codepages::cp1252ToUnicode(b);
+    }
+    return text;
+}
+
 /// CR LF, lone CR and lone LF each become one '\n', in place.
 void normalizeLineBreaks(QString &text)
 {
@@ -65,7 +77,7 @@ Decoded decode(QByteArrayView bytes)
             result.text = std::move(text);
             result.encoding = TextEncoding::Utf8;
         } else {
-            result.text = codepages::decode(bytes, 1252);
+            result.text = decodeCp1252(bytes);
         }
     } else {
         result.text = QString::fromLatin1(bytes); // ASCII
@@ -83,7 +95,7 @@ QByteArray encode(QStringView text, TextEncoding preferred, TextEncoding *used)
 
     if (preferred == TextEncoding::Windows1252) {
         QByteArray out;
-        out.reserve(text.size() + text.size() / 16 + 16);
+        out.reserve(text.size() + text.size() / 8 + 16);
         const char16_t *p = text.utf16();
         const char16_t *const end = p + text.size();
         for (; p != end; ++p) {

@@ -67,7 +67,7 @@ class Writer
 {
 public:
     explicit Writer(const QTextDocument &doc)
-        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats())
+        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats()), m_text(doc.toRawText())
     {
         m_formatCache.resize(size_t(m_formats.size()));
         // \deff0: the document's default font is the first entry.
@@ -77,7 +77,7 @@ public:
     QByteArray run()
     {
         // Plain text needs about one byte per character; formatting adds a little.
-        m_out.reserve(m_doc.characterCount() + m_doc.characterCount() / 8 + 1024);
+        m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
         // Every paragraph ends with \par, the last one too, as word processors
         // write it: readers take a \par before the closing brace as the end of
         // the last paragraph, not as the start of an empty one.
@@ -257,13 +257,17 @@ private:
         default: break; // \pard already means left
         }
 
+        // A block's fragments follow each other from the block's position on.
         bool any = false;
+        qsizetype position = block.position();
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
+            const int length = fragment.length();
             switchTo(stateForIndex(fragment.charFormatIndex()));
-            writeText(fragment.text());
+            writeText(QStringView(m_text).mid(position, length));
+            position += length;
             any = true;
         }
         // An empty paragraph keeps its own character format (its height).
@@ -280,9 +284,9 @@ private:
         }
     }
 
-    void writeText(const QString &text)
+    void writeText(QStringView text)
     {
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *p = text.utf16();
         const char16_t *const end = p + text.size();
         for (; p != end; ++p) {
             const char16_t u = *p;
@@ -319,6 +323,7 @@ private:
     const QTextDocument &m_doc;
     const QFont m_base;
     const QList<QTextFormat> m_formats;
+    const QString m_text; ///< the whole text, indexed by document position
     QByteArray m_out;
     qsizetype m_lineStart = 0;
     bool m_needDelimiter = false;
