@@ -254,7 +254,7 @@ void tst_Search::skipToWordStart()
 // word characters, delimiters, umlauts and line breaks, every option set.
 void tst_Search::scanAgreesWithPlainDefinition()
 {
-    const QString alphabet = QStringLiteral("aAbB9 _\r\näÄ");
+    const QString alphabet = QStringLiteral("aAb9 _\r\näÄ");
     QRandomGenerator rng(4711);
     auto randomText = [&](int maxLen) {
         QString s;
@@ -272,7 +272,15 @@ void tst_Search::scanAgreesWithPlainDefinition()
     int found = 0;
     for (int round = 0; round < 20000; ++round) {
         const QString text = randomText(12);
+        // Half the search texts are taken from the text itself, so that
+        // longer matches and whole words come up often.
         QString pat = randomText(3);
+        if (!text.isEmpty() && rng.bounded(2)) {
+            const int from = int(rng.bounded(int(text.size())));
+            pat = text.mid(from, 1 + int(rng.bounded(3)));
+            if (rng.bounded(2))
+                pat = pat.toUpper();
+        }
         if (pat.isEmpty())
             pat = QStringLiteral("a");
         const int n = int(text.size());
@@ -309,7 +317,7 @@ void tst_Search::scanAgreesWithPlainDefinition()
             QFAIL(qPrintable(QStringLiteral("text \"%1\" search \"%2\" selection %3,%4 options %5: got %6, want %7")
                                  .arg(text, pat).arg(selStart).arg(selLength).arg(options.toInt()).arg(got).arg(want)));
     }
-    QVERIFY(found > 1000); // the random cases do find things
+    QVERIFY2(found > 2000, qPrintable(QString::number(found))); // the random cases do find things
 }
 
 void tst_Search::wordDelimiters()
