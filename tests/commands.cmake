@@ -19,3 +19,5 @@ if(TARGET velkor-edit)
     COMMENT "Taking docs/screenshot.png of the running program"
     USES_TERMINAL)
 endif()
+
+velkor_add_test(tst_doccommands SOURCES tst_doccommands.cpp LIBS velkor_app LABEL frame)

@@ -109,8 +109,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Printer = std::make_unique<QPrinter>();
     OpenDialog1 = std::make_unique<TFileDialog>(TFileDialog::Open);
     SaveDialog1 = std::make_unique<TFileDialog>(TFileDialog::Save);
-    PrintDialog1 = std::make_unique<TPrintDialog>(Printer.get());
-    PrinterSetupDialog1 = std::make_unique<TPrinterSetupDialog>(Printer.get());
+    // Both dialogs set up the printer that every print job uses.
+    PrintDialog1 = std::make_unique<TPrintDialog>(&RichEdit::currentPrinter());
+    PrinterSetupDialog1 = std::make_unique<TPrinterSetupDialog>(&RichEdit::currentPrinter());
     About1 = std::make_unique<TAbout>();
     FCommandLineArguments = QCoreApplication::arguments().mid(1);
 

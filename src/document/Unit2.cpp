@@ -107,6 +107,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     column->addWidget(Panel2);
 
     buildMenus();
+    RouteEditShortcuts();
 
     // Window keys of the client area, active while the focus is in here.
     NextWindowKey = new QAction(this);

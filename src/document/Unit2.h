@@ -103,6 +103,9 @@ public:
     void SyncFromSelection();
 
     // --- menu commands (doccommands.cpp) ---------------------------------
+    /// Leaves the edit keys of the menu (Ctrl+Z, X, C, V, A, Del) to the
+    /// menu items while the focus is in the text.
+    void RouteEditShortcuts();
     void Rckgnig1Click();              // undo
     void Ausschneiden1Click();         // cut, then RememberClipboard
     void KOpieren1Click();             // copy, then RememberClipboard

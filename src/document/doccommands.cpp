@@ -2,19 +2,32 @@
 #include "document/Unit2.h"
 
 #include "app/Unit1.h"
+#include "document/datetimetext.h"
 #include "document/designer.h"
 #include "platform/richedit.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QFrame>
-#include <QLocale>
+
+void TForm2::RouteEditShortcuts()
+{
+    // The text control would take these keys itself; leaving them to the
+    // menu items makes a copy by keyboard reach the clipboard history and
+    // Ctrl+Del delete the selection instead of a word.
+    QList<QKeySequence> keys;
+    for (QAction *item : {Rckgnig1, Ausschneiden1, KOpieren1, Einfgen1, Lschen1, Allesmakieren1})
+        keys << item->shortcut();
+    RichEdit1->setRoutedShortcuts(keys);
+}
 
 void TForm2::Rckgnig1Click()
 {
     RichEdit1->Undo();
 }
 
+// Cut and copy always hand the clipboard to the history, also when the
+// selection was empty and the clipboard therefore did not change.
 void TForm2::Ausschneiden1Click()
 {
     RichEdit1->CutToClipboard();
@@ -44,11 +57,14 @@ void TForm2::Allesmakieren1Click()
 
 void TForm2::DatumZeit1Click()
 {
-    InsertViaClipboard(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    // The regional settings as they are now, not as they were at start-up.
+    InsertViaClipboard(DateTimeText(QDateTime::currentDateTime(), SystemRegionalFormat()));
 }
 
 // The five view items are checkable menu items: choosing one has already
-// inverted its check mark when the handler runs.
+// inverted its check mark when the handler runs. The mark alone decides;
+// whether a panel is visible now is not looked at, so a mark that another
+// window's toggle made disagree takes one click without visible effect.
 
 void TForm2::Zeilenumbruch1Click()
 {
@@ -67,6 +83,7 @@ void TForm2::Zwischenablage1Click()
 
 void TForm2::Symbolleisten1Click()
 {
+    // The frame's layout keeps the main toolbar above the format bar.
     if (Symbolleisten1->isChecked()) {
         Form1->Panel8->show();
         Form1->Panel4->show();

@@ -1,9 +1,9 @@
 #include "platform/dialogs.h"
+#include "platform/printdialogs.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -94,22 +94,12 @@ public:
 
     bool printDialog(QWidget *parent, QPrinter *printer) override
     {
-        QPrintDialog dialog(printer, parent);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        return dialog.exec() == QDialog::Accepted;
+        return execPrintDialog(parent, printer);
     }
 
     bool printerSetupDialog(QWidget *parent, QPrinter *printer) override
     {
-        // Qt has no separate set-up dialog: the print dialog without any
-        // page choices serves as one.
-        QPrintDialog dialog(printer, parent);
-        dialog.setWindowTitle(QStringLiteral("Druckereinrichtung"));
-        dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-        return dialog.exec() == QDialog::Accepted;
+        return execPrinterSetupDialog(parent, printer);
     }
 
 private:
