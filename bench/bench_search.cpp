@@ -1,6 +1,6 @@
 // Times one search through a large document that finds nothing, so the whole
 // text is scanned: bench_search <file> [runs]
-// Run with QT_QPA_PLATFORM=offscreen. Make the document with
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Make the document with
 //   python3 gen_large.py 10 large.rtf
 
 #include "platform/errors.h"
@@ -33,6 +33,8 @@ double medianMs(int runs, const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_search <file> [runs]\n");
