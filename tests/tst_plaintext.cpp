@@ -44,6 +44,8 @@ void tst_plaintext::decode_data()
                                            << TextEncoding::Windows1252;
     QTest::newRow("cut utf-8 sequence at end") << QByteArray("\xc3\xa4\xe2\x82")
                                                << QStringLiteral("Ã¤â‚") << TextEncoding::Windows1252;
+    QTest::newRow("undefined 1252 bytes") << QByteArray("\x81\x9d") << QStringLiteral("\u0081\u009d")
+                                          << TextEncoding::Windows1252;
     QTest::newRow("overlong utf-8") << QByteArray("\xc0\xafx") << QStringLiteral("À¯x")
                                     << TextEncoding::Windows1252;
 }
@@ -102,7 +104,8 @@ void tst_plaintext::roundTripKeepsBytes_data()
     QTest::newRow("1252") << QByteArray("Stra\xdf\x65\r\n\x80 \x84x\x93\r\n");
     QTest::newRow("utf-8") << QByteArray("Stra\xc3\x9f\x65\r\n\xd0\x96\r\n");
     QTest::newRow("utf-8 bom") << QByteArray("\xef\xbb\xbfStra\xc3\x9f\x65\r\n");
-    QTest::newRow("LF file is written with CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR LF file") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("bytes 1252 leaves undefined") << QByteArray("a\x81\x8d\x8f\x90\x9d\xe4\r\n");
 }
 
 void tst_plaintext::roundTripKeepsBytes()

@@ -15,6 +15,20 @@ bool hasNonAscii(QByteArrayView bytes)
     return false;
 }
 
+/// The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+/// 0x9D) are read as the control characters of the same number, as Windows
+/// does, and written back as those bytes: a file holding them is saved as it
+/// was read instead of turning into U+FFFD.
+bool isUndefinedCp1252(char16_t c)
+{
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
+int toCp1252(char16_t c)
+{
+    return isUndefinedCp1252(c) ? int(c) : codepages::unicodeToCp1252(c);
+}
+
 /// Windows-1252 into a string of the final size, one table look-up per byte.
 QString decodeCp1252(QByteArrayView bytes)
 {
@@ -22,7 +36,7 @@ QString decodeCp1252(QByteArrayView bytes)
     QChar *out = text.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        *out++ = b < 0x80 ? QChar(b) : codepages::cp1252ToUnicode(b);
+        *out++ = b < 0x80 || isUndefinedCp1252(b) ? QChar(b) : codepages::cp1252ToUnicode(b);
     }
     return text;
 }
@@ -56,7 +70,7 @@ bool isLineBreak(char16_t c)
 bool fitsCp1252(QStringView text)
 {
     for (const QChar c : text)
-        if (!isLineBreak(c.unicode()) && codepages::unicodeToCp1252(c.unicode()) < 0)
+        if (!isLineBreak(c.unicode()) && toCp1252(c.unicode()) < 0)
             return false;
     return true;
 }
@@ -105,8 +119,7 @@ QByteArray encode(QStringView text, TextEncoding preferred, TextEncoding *used)
                     ++p;
                 out.append("\r\n", 2);
             } else {
-                const int b = codepages::unicodeToCp1252(c);
-                out.append(b < 0 ? '?' : static_cast<char>(b));
+                out.append(static_cast<char>(toCp1252(c))); // fits: checked above
             }
         }
         return out;
