@@ -1,12 +1,12 @@
 // The settings file: see settingsstore.h for its place and format.
 #include "platform/settingsstore.h"
+#include "platform/apptitle.h"
 #include "platform/codepages.h"
 #include "platform/errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -172,11 +172,6 @@ QByteArray formatLine(const QString &name, const QString &value)
 
 } // namespace
 
-QString applicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
-}
-
 QString folderPath()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -190,7 +185,7 @@ QString filePath()
     const QString folder = folderPath();
     if (folder.isEmpty())
         return {};
-    return folder + u'/' + applicationTitle() + QLatin1String(".ini");
+    return folder + u'/' + ::applicationTitle() + QLatin1String(".ini");
 }
 
 std::optional<QString> readValue(const QString &name)

@@ -9,9 +9,10 @@
 ///   One file per user:
 ///     <config>/Velkor-Software/<application title>.ini
 ///   <config> is $XDG_CONFIG_HOME, or ~/.config when that is not set (Qt's
-///   GenericConfigLocation). The application title is
-///   QGuiApplication::applicationDisplayName(), which is the application name
-///   unless a display name was set; it is taken afresh at every operation.
+///   GenericConfigLocation). The application title is applicationTitle()
+///   (platform/apptitle.h: QGuiApplication::applicationDisplayName(), which
+///   the program sets to "Velkor-Edit 2.0"); it is taken afresh at every
+///   operation.
 ///   For "Velkor-Edit 2.0" the file is
 ///     ~/.config/Velkor-Software/Velkor-Edit 2.0.ini
 ///   The file is the settings key: reading never creates it, the first write
@@ -73,9 +74,6 @@
 ///                                           ends, or starting with "#", ";"
 ///                                           or "[")
 namespace settingsstore {
-
-/// The application title that names the settings file.
-QString applicationTitle();
 
 /// The folder "<config>/Velkor-Software".
 QString folderPath();
