@@ -59,22 +59,27 @@ int main(int argc, char **argv)
     std::printf("median of %d runs each\n", runs);
 
     int sink = 0;
-    std::printf("%-36s %9.2f ms\n", "GetText",
+    std::printf("%-45s %9.2f ms\n", "GetText",
                 medianMs(runs, [&] { sink += int(edit.GetText().size()); }));
 
-    const QString needle = QStringLiteral("zzqqxx");
     const QString text = edit.GetText();
+    // "zzqqxx" begins with a rare letter; "dzzqqx" with one of the commonest,
+    // so that the whole-word scan has to look at nearly every word start.
     const struct
     {
         const char *name;
+        const char *needle;
         TFindOptions options;
     } cases[] = {
-        {"anywhere, ignore case", frDown},
-        {"anywhere, match case", frDown | frMatchCase},
-        {"whole word, ignore case", frDown | frWholeWord},
-        {"whole word, match case", frDown | frMatchCase | frWholeWord},
+        {"anywhere, ignore case", "zzqqxx", frDown},
+        {"anywhere, match case", "zzqqxx", frDown | frMatchCase},
+        {"whole word, ignore case", "zzqqxx", frDown | frWholeWord},
+        {"whole word, match case", "zzqqxx", frDown | frMatchCase | frWholeWord},
+        {"anywhere, ignore case", "dzzqqx", frDown},
+        {"whole word, ignore case", "dzzqqx", frDown | frWholeWord},
     };
     for (const auto &c : cases) {
+        const QString needle = QString::fromLatin1(c.needle);
         bool found = false;
         edit.SetSelection(0, 0);
         const double full = medianMs(runs, [&] { found |= FindInEdit(edit, needle, c.options); });
@@ -87,7 +92,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unexpected match for %s\n", qPrintable(needle));
             return 1;
         }
-        std::printf("FindInEdit %-25s %9.2f ms   (ScanBuffer alone %7.2f ms)\n", c.name, full, scan);
+        std::printf("FindInEdit %-8s %-25s %9.2f ms   (ScanBuffer alone %7.2f ms)\n", c.needle, c.name,
+                    full, scan);
     }
     return sink == 0 ? 1 : 0;
 }

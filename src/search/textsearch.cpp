@@ -134,7 +134,17 @@ template<bool Fold, int Step>
 std::optional<int> scanWholeWords(const char16_t *text, int n, int p, int remaining,
                                   const char16_t *pat, int L)
 {
+    const char16_t first = pat[0];
     for (;;) {
+        // A word start whose character differs from the search text's first
+        // cannot hold a match, so passing such positions first changes no
+        // result; it only spares the word-by-word walk over most of the text.
+        while ((Fold ? upper(text[p]) : text[p]) != first) {
+            if (remaining == 0)
+                return std::nullopt;
+            p += Step;
+            --remaining;
+        }
         if (!skipToWordStart<Step>(text, p, remaining))
             return std::nullopt;
         if (matchesAt<Fold>(text, p, pat, L) && (p + L == n || !isWordChar(text[p + L])))
