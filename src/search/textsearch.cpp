@@ -3,7 +3,6 @@
 #include "platform/richedit.h"
 
 #include <array>
-#include <cstdint>
 
 // Our control holds Unicode, while words and letter case are defined over the
 // 256 characters of Windows-1252. In UTF-16 terms: code units 0-127 and
