@@ -66,6 +66,7 @@ private Q_SLOTS:
     void selectionChangeSignal();
     void routedShortcuts();
     void keyAndMouseSignals();
+    void formatRect();
 
     void loadFailures_data();
     void loadFailures();
@@ -701,6 +702,29 @@ void tst_RichEdit::keyAndMouseSignals()
     QCOMPARE(mouse.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
     QCOMPARE(mouse.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ControlModifier);
     QCOMPARE(mouse.at(0).at(2).toPoint(), QPoint(5, 5));
+}
+
+void tst_RichEdit::formatRect()
+{
+    RichEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    const int width = edit.ClientWidth();
+    const int height = edit.ClientHeight();
+    QVERIFY(width > 300 && height > 200);
+    edit.InsertPlainText(QStringLiteral("x"));
+    edit.SetModified(false);
+    for (int round = 0; round < 2; ++round) { // the same rectangle again changes nothing
+        edit.SetFormatRect(QRect(12, 3, width - 12 - 20, height - 3));
+        QCOMPARE(edit.ClientWidth(), width);
+        QCOMPARE(edit.ClientHeight(), height);
+        QCOMPARE(edit.viewport()->width(), width - 32);
+        QCOMPARE(edit.viewport()->geometry().left() - edit.contentsRect().left(), 12);
+    }
+    QVERIFY(!edit.IsModified()); // layout only, no edit
+    edit.Undo();                 // the typed text is still the last step
+    QCOMPARE(edit.GetText(), QString());
 }
 
 // ---------------------------------------------------------------- files
