@@ -623,6 +623,11 @@ TForm2 *TForm1::CreateDocumentWindow()
     auto *doc = new TForm2;
     QMdiSubWindow *sub = ClientArea->addSubWindow(doc);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The window keys are the document window's own (Ctrl+F4, Ctrl+F6); the
+    // system menu's bindings (Ctrl+W among them) would compete with them.
+    if (QMenu *system = sub->systemMenu())
+        for (QAction *a : system->actions())
+            a->setShortcuts({});
     for (QMenu *m : std::as_const(doc->MainMenu1))
         TrackMenuHints(m);
     noteFocus(doc);

@@ -126,6 +126,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     addAction(CloseWindowKey);
     connect(CloseWindowKey, &QAction::triggered, this, [this] { Close(); });
 
+    watchDocument();
     connect(RichEdit1, &RichEdit::OnSelectionChange, this, guard(this, &TForm2::RichEdit1SelectionChange));
     connect(RichEdit1, &RichEdit::OnKeyUp, this, guard(this, &TForm2::RichEdit1KeyUp));
     connect(RichEdit1, &RichEdit::OnMouseUp, this, guard(this, &TForm2::RichEdit1MouseUp));
@@ -295,9 +296,18 @@ void TForm2::HandleCommandLine()
     Form1->FCommandLineDone = true;
 }
 
+void TForm2::watchDocument()
+{
+    // The selection change of an edit comes before the control counts the
+    // edit as a change; the modified marker also follows the flag itself.
+    connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
+            &TForm2::ShowModifiedState, Qt::UniqueConnection);
+}
+
 void TForm2::LoadDocument(const QString &path)
 {
     RichEdit1->LoadFile(path);
+    watchDocument();
     SetCaption(path);
     if (!isRtfExtension(path)) {
         RichEdit1->SetPlainText(true);

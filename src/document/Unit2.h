@@ -135,4 +135,5 @@ protected:
 
 private:
     void buildMenus();
+    void watchDocument();
 };
