@@ -8,12 +8,18 @@
 #include "platform/beep.h"
 #include "platform/dialogs.h"
 #include "platform/help.h"
+#include "platform/printdialogs.h"
 #include "platform/richedit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -144,6 +150,8 @@ private Q_SLOTS:
     void printCancelledPrintsNothing();
     void printerSetupChoosesThePrinterLaterJobsUse();
     void printWithoutAnyPrinterShowsTheError();
+    void realPrintDialogsOfferPdf_data();
+    void realPrintDialogsOfferPdf();
     void delegationsRunTheFrameCommands();
 };
 
@@ -539,6 +547,68 @@ void tst_DocCommands::printWithoutAnyPrinterShowsTheError()
     QVERIFY(shown.first().text.endsWith(u'.'));
     QCOMPARE(shown.first().caption, QStringLiteral("Velkor-Edit 2.0"));
     QCOMPARE(shown.first().icon, MsgIcon::Error);
+}
+
+// The real dialogs, looked at through the widget names of Qt's own print
+// dialog. Without a CUPS printer, printing into a PDF file is all there is.
+void tst_DocCommands::realPrintDialogsOfferPdf_data()
+{
+    QTest::addColumn<bool>("setup");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("okText");
+    QTest::newRow("print dialog") << false << QString() << QString();
+    QTest::newRow("printer set-up") << true << "Drucker einrichten" << "OK";
+}
+
+void tst_DocCommands::realPrintDialogsOfferPdf()
+{
+    QFETCH(bool, setup);
+    QFETCH(QString, title);
+    QFETCH(QString, okText);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("gewählt.pdf"));
+    QPrinter printer;
+    QStringList printers;
+    QString seenTitle, seenOk;
+    bool rangeShown = true, selectionShown = true;
+
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        seenTitle = dialog->windowTitle();
+        if (auto *box = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+            for (int i = 0; i < box->count(); ++i)
+                printers << box->itemText(i);
+        if (auto *range = dialog->findChild<QWidget *>(QStringLiteral("gbPrintRange")))
+            rangeShown = range->isVisibleTo(dialog);
+        if (auto *selection = dialog->findChild<QWidget *>(QStringLiteral("printSelection")))
+            selectionShown = selection->isVisibleTo(dialog);
+        if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            file->setText(pdf);
+        QPushButton *ok = nullptr;
+        for (auto *buttons : dialog->findChildren<QDialogButtonBox *>())
+            if (!ok)
+                ok = buttons->button(QDialogButtonBox::Ok);
+        if (ok) {
+            seenOk = ok->text();
+            ok->click();
+        } else {
+            dialog->reject();
+        }
+    });
+    const bool accepted = setup ? execPrinterSetupDialog(nullptr, &printer)
+                                : execPrintDialog(nullptr, &printer);
+
+    QVERIFY2(printers.filter(QStringLiteral("PDF")).size() == 1, qPrintable(printers.join(u'|')));
+    QVERIFY(!rangeShown);
+    QVERIFY(!selectionShown);
+    if (!title.isEmpty())
+        QCOMPARE(seenTitle, title);
+    if (!okText.isEmpty())
+        QCOMPARE(seenOk, okText);
+    QVERIFY(accepted);
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(printer.outputFileName(), pdf);
 }
 
 // --- delegations ----------------------------------------------------------------------
