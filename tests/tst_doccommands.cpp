@@ -216,16 +216,31 @@ void tst_DocCommands::cutCopyRememberClipboard()
 
 void tst_DocCommands::toolbarAndContextMenuReachTheHandlers_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("toolbar copy") << "RxSpeedButton7";
-    QTest::newRow("toolbar cut") << "RxSpeedButton6";
-    QTest::newRow("context menu copy") << "Kopieren2";
-    QTest::newRow("context menu cut") << "Ausschneiden2";
+    QTest::addColumn<QString>("how"); // a frame toolbar button or a context menu item
+    QTest::addColumn<int>("historyAdded");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("clipboardAfter");
+
+    // The active document holds "Hallo Welt" with "!" typed after it and
+    // "Hallo" selected; the clipboard holds "Zwischen".
+    QTest::newRow("toolbar undo") << "RxSpeedButton5" << 0 << "Hallo Welt" << "Zwischen";
+    QTest::newRow("toolbar cut") << "RxSpeedButton6" << 1 << " Welt!" << "Hallo";
+    QTest::newRow("toolbar copy") << "RxSpeedButton7" << 1 << "Hallo Welt!" << "Hallo";
+    QTest::newRow("toolbar paste") << "RxSpeedButton8" << 0 << "Zwischen Welt!" << "Zwischen";
+    QTest::newRow("context undo") << "Rckgnig2" << 0 << "Hallo Welt" << "Zwischen";
+    QTest::newRow("context cut") << "Ausschneiden2" << 1 << " Welt!" << "Hallo";
+    QTest::newRow("context copy") << "Kopieren2" << 1 << "Hallo Welt!" << "Hallo";
+    QTest::newRow("context paste") << "Einfgen3" << 0 << "Zwischen Welt!" << "Zwischen";
+    QTest::newRow("context delete") << "Lschen2" << 0 << " Welt!" << "Zwischen";
 }
 
 void tst_DocCommands::toolbarAndContextMenuReachTheHandlers()
 {
     QFETCH(QString, how);
+    QFETCH(int, historyAdded);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, clipboardAfter);
+
     Env env;
     TForm2 *other = env.doc;
     other->RichEdit1->setPlainText(QStringLiteral("anderes"));
@@ -233,8 +248,13 @@ void tst_DocCommands::toolbarAndContextMenuReachTheHandlers()
     TForm2 *active = env.frame->CreateDocumentWindow();
     QCoreApplication::processEvents();
     QCOMPARE(env.frame->ActiveDocument(), active);
-    active->RichEdit1->setPlainText(QStringLiteral("Hallo Welt"));
-    active->RichEdit1->SetSelection(0, 5);
+    RichEdit *edit = active->RichEdit1;
+    edit->setPlainText(QStringLiteral("Hallo Welt"));
+    edit->SetSelection(10, 0);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Exclam, Qt::NoModifier);
+    edit->SetSelection(0, 5);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Zwischen"));
     const int before = env.historyCount();
 
     if (auto *button = env.frame->findChild<QToolButton *>(how))
@@ -242,8 +262,9 @@ void tst_DocCommands::toolbarAndContextMenuReachTheHandlers()
     else
         active->findChild<QAction *>(how)->trigger();
 
-    QCOMPARE(env.historyCount(), before + 1);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hallo"));
+    QCOMPARE(edit->GetText(), textAfter);
+    QCOMPARE(env.historyCount(), before + historyAdded);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
     QCOMPARE(other->RichEdit1->GetText(), QStringLiteral("anderes"));
 }
 
