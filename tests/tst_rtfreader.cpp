@@ -4,6 +4,7 @@
 #include "platform/docformat.h"
 #include "platform/richedit.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void snippets();
     void producers_data();
     void producers();
+    void producersAfterSaving_data() { producers_data(); }
+    void producersAfterSaving();
     void notRtf_data();
     void notRtf();
     void malformed_data();
@@ -350,6 +353,19 @@ void tst_RtfReader::producers()
     const QByteArray data = fixture(file);
     QVERIFY2(!data.isEmpty(), qPrintable(file));
     QCOMPARE(load(data), tagged);
+}
+
+void tst_RtfReader::producersAfterSaving()
+{
+    // What was read, written by the program and read again, is unchanged.
+    QFETCH(QString, file);
+    QFETCH(QString, tagged);
+    QTextDocument doc;
+    QVERIFY(rtf::read(fixture(file), &doc));
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again), tagged);
 }
 
 void tst_RtfReader::notRtf_data()
