@@ -13,19 +13,83 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QXmlStreamReader>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
-void add(QTextCursor &c, const QString &text, int style = 0)
+void add(QTextCursor &c, const QString &text, int style = 0, int sizeTwips = 220,
+         const QString &name = QStringLiteral("Arial"), QColor color = QColor())
 {
     CharFormat f;
-    f.name = QStringLiteral("Arial");
-    f.sizeTwips = 220;
+    f.name = name;
+    f.sizeTwips = sizeTwips;
     f.style = style;
+    f.autoColor = !color.isValid();
+    f.color = color;
     QTextCharFormat q;
     docformat::applyCharFormat(f, RichEdit::FName | RichEdit::FSize | RichEdit::FColor | RichEdit::FStyle, q);
     c.insertText(text, q);
+}
+
+QString longText()
+{
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("Wort%1 ").arg(i);
+    return text.trimmed();
+}
+
+/// One document with every kind of formatting the program writes.
+void buildSample(QTextDocument &doc)
+{
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 11));
+    QTextCursor c(&doc);
+    add(c, QStringLiteral("Normal "));
+    add(c, QStringLiteral("fett"), CharFormat::Bold);
+    add(c, QStringLiteral(" und "));
+    add(c, QStringLiteral("kursiv"), CharFormat::Italic);
+    add(c, QStringLiteral(" "));
+    add(c, QStringLiteral("unter"), CharFormat::Underline);
+    add(c, QStringLiteral(" "));
+    add(c, QStringLiteral("durch"), CharFormat::StrikeOut);
+    add(c, QStringLiteral(" gross"), 0, 400);
+    add(c, QStringLiteral(" rot"), 0, 220, QStringLiteral("Arial"), QColor(255, 0, 0));
+    add(c, QStringLiteral(" Times"), 0, 210, QStringLiteral("Times New Roman"));
+    QTextBlockFormat centre;
+    docformat::setAlignment(centre, ParaFormat::Center);
+    c.insertBlock(centre);
+    add(c, QStringLiteral("Grüße „€“ Жx Ａy {Klammer} Schräg\\strich"));
+    QTextBlockFormat right;
+    docformat::setAlignment(right, ParaFormat::Right);
+    docformat::setIndents(right, {1440, -720, 720});
+    c.insertBlock(right);
+    add(c, QStringLiteral("vor") + QChar::LineSeparator + QStringLiteral("nach"));
+    QTextBlockFormat bullet;
+    docformat::setIndents(bullet, {200, -200, 0});
+    c.insertBlock(bullet);
+    QTextList *list = c.createList(QTextListFormat::ListDisc);
+    add(c, QStringLiteral("Punkt eins"));
+    c.insertBlock(bullet);
+    list->add(c.block());
+    add(c, QStringLiteral("Punkt zwei"));
+    c.insertBlock(QTextBlockFormat());
+    add(c, QStringLiteral("a\tb"));
+    c.insertBlock(QTextBlockFormat());
+    c.insertBlock(QTextBlockFormat());
+    add(c, longText());
+}
+
+QString writeSample(const QTemporaryDir &dir)
+{
+    QTextDocument doc;
+    buildSample(doc);
+    const QString file = dir.filePath(QStringLiteral("probe.rtf"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(rtf::write(doc)) < 0)
+        return QString();
+    return file;
 }
 
 /// Inline pandoc AST as tagged text: <b>, <i>, <u>, <s>; spaces and soft
@@ -83,6 +147,111 @@ QStringList paragraphs(const QJsonArray &blocks)
     return out;
 }
 
+/// A length of an OpenDocument file ("0.5in", "1.27cm") in twips, to 5.
+int twips(const QString &length)
+{
+    static const QList<QPair<QString, double>> units{
+        {QStringLiteral("in"), 1440.0}, {QStringLiteral("cm"), 1440.0 / 2.54},
+        {QStringLiteral("mm"), 144.0 / 2.54}, {QStringLiteral("pt"), 20.0}};
+    for (const auto &[unit, factor] : units)
+        if (length.endsWith(unit))
+            return int(std::lround(length.chopped(unit.size()).toDouble() * factor / 5.0)) * 5;
+    return 0;
+}
+
+/// A flat OpenDocument text file as one line per paragraph: "[...]" with its
+/// alignment, indents in twips and list membership, then the text with each
+/// run's differences from Arial 11 pt plain in <...> before it.
+QStringList openDocumentParagraphs(const QByteArray &fodt)
+{
+    QHash<QString, QStringList> styles; // style name -> its properties in our words
+    QStringList out;
+    QXmlStreamReader xml(fodt);
+    QString styleName;
+    QString para;
+    QString runKey;
+    int listDepth = 0;
+    bool inBody = false;
+    QStringList runStack;
+    auto setRun = [&](const QString &key) {
+        if (key != runKey)
+            para += key.isEmpty() ? QStringLiteral("</>") : QStringLiteral("<%1>").arg(key);
+        runKey = key;
+    };
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QStringView name = xml.qualifiedName();
+        if (xml.isStartElement()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (name == u"office:body") {
+                inBody = true;
+            } else if (!inBody && name == u"style:style") {
+                styleName = a.value(QLatin1String("style:name")).toString();
+            } else if (!inBody && (name == u"style:paragraph-properties" || name == u"style:text-properties")) {
+                QStringList &props = styles[styleName];
+                auto attr = [&a](const char *n) { return a.value(QLatin1String(n)).toString(); };
+                const QString align = attr("fo:text-align");
+                if (!align.isEmpty() && align != QLatin1String("start") && align != QLatin1String("left")
+                        && align != QLatin1String("justify"))
+                    props << align;
+                if (attr("fo:text-align") == QLatin1String("justify"))
+                    props << QStringLiteral("justify");
+                for (const char *m : {"fo:margin-left", "fo:text-indent", "fo:margin-right"})
+                    if (const int t = twips(attr(m)))
+                        props << QStringLiteral("%1=%2").arg(QLatin1String(m).mid(3)).arg(t);
+                if (attr("fo:font-weight") == QLatin1String("bold"))
+                    props << QStringLiteral("b");
+                if (attr("fo:font-style") == QLatin1String("italic"))
+                    props << QStringLiteral("i");
+                if (!attr("style:text-underline-style").isEmpty() && attr("style:text-underline-style") != QLatin1String("none"))
+                    props << QStringLiteral("u");
+                if (!attr("style:text-line-through-style").isEmpty() && attr("style:text-line-through-style") != QLatin1String("none"))
+                    props << QStringLiteral("s");
+                if (!attr("fo:font-size").isEmpty() && attr("fo:font-size") != QLatin1String("11pt"))
+                    props << attr("fo:font-size");
+                if (!attr("fo:color").isEmpty() && attr("fo:color") != QLatin1String("#000000"))
+                    props << attr("fo:color");
+                if (!attr("style:font-name").isEmpty() && attr("style:font-name") != QLatin1String("Arial"))
+                    props << attr("style:font-name");
+            } else if (inBody && name == u"text:list") {
+                ++listDepth;
+            } else if (inBody && (name == u"text:p" || name == u"text:h")) {
+                QStringList props = styles.value(a.value(QLatin1String("text:style-name")).toString());
+                if (listDepth)
+                    props.prepend(QStringLiteral("list"));
+                para = QLatin1Char('[') + props.join(QLatin1Char(' ')) + QLatin1Char(']');
+                runKey.clear();
+                runStack.clear();
+            } else if (inBody && name == u"text:span") {
+                runStack.push_back(styles.value(a.value(QLatin1String("text:style-name")).toString()).join(QLatin1Char(' ')));
+            } else if (inBody && name == u"text:tab") {
+                setRun(runStack.isEmpty() ? QString() : runStack.last());
+                para += QLatin1Char('\t');
+            } else if (inBody && name == u"text:line-break") {
+                setRun(runStack.isEmpty() ? QString() : runStack.last());
+                para += QLatin1Char('\n');
+            } else if (inBody && name == u"text:s") {
+                setRun(runStack.isEmpty() ? QString() : runStack.last());
+                para += QString(qMax(1, a.value(QLatin1String("text:c")).toInt()), QLatin1Char(' '));
+            }
+        } else if (xml.isEndElement()) {
+            if (inBody && name == u"text:list")
+                --listDepth;
+            else if (inBody && name == u"text:span" && !runStack.isEmpty())
+                runStack.pop_back();
+            else if (inBody && (name == u"text:p" || name == u"text:h"))
+                out << para;
+        } else if (xml.isCharacters() && inBody && !xml.isWhitespace()) {
+            setRun(runStack.isEmpty() ? QString() : runStack.last());
+            para += xml.text();
+        } else if (xml.isCharacters() && inBody && !runStack.isEmpty()) {
+            setRun(runStack.last());
+            para += xml.text();
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class tst_rtfinterop : public QObject
@@ -90,6 +259,7 @@ class tst_rtfinterop : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void pandocReadsOurRtf();
+    void libreOfficeReadsOurRtf();
 };
 
 void tst_rtfinterop::pandocReadsOurRtf()
@@ -97,46 +267,9 @@ void tst_rtfinterop::pandocReadsOurRtf()
     const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
     if (pandoc.isEmpty())
         QSKIP("pandoc is not installed");
-
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 11));
-    QTextCursor c(&doc);
-    add(c, QStringLiteral("Normal "));
-    add(c, QStringLiteral("fett"), CharFormat::Bold);
-    add(c, QStringLiteral(" und "));
-    add(c, QStringLiteral("kursiv"), CharFormat::Italic);
-    add(c, QStringLiteral(" "));
-    add(c, QStringLiteral("unter"), CharFormat::Underline);
-    add(c, QStringLiteral(" "));
-    add(c, QStringLiteral("durch"), CharFormat::StrikeOut);
-    QTextBlockFormat centre;
-    docformat::setAlignment(centre, ParaFormat::Center);
-    c.insertBlock(centre);
-    add(c, QStringLiteral("Grüße „€“ Жx Ａy {Klammer} Schräg\\strich"));
-    c.insertBlock(QTextBlockFormat());
-    add(c, QStringLiteral("vor") + QChar::LineSeparator + QStringLiteral("nach"));
-    QTextBlockFormat bullet;
-    docformat::setIndents(bullet, {200, -200, 0});
-    c.insertBlock(bullet);
-    QTextList *list = c.createList(QTextListFormat::ListDisc);
-    add(c, QStringLiteral("Punkt eins"));
-    c.insertBlock(bullet);
-    list->add(c.block());
-    add(c, QStringLiteral("Punkt zwei"));
-    c.insertBlock(QTextBlockFormat());
-    QVERIFY(!c.currentList());
-    QString longText;
-    for (int i = 0; i < 100; ++i)
-        longText += QStringLiteral("Wort%1 ").arg(i);
-    add(c, longText.trimmed());
-
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("probe.rtf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(rtf::write(doc));
-    out.close();
+    const QString file = writeSample(dir);
+    QVERIFY(!file.isEmpty());
 
     QProcess proc;
     proc.start(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"), QStringLiteral("json"), file});
@@ -144,15 +277,54 @@ void tst_rtfinterop::pandocReadsOurRtf()
     QCOMPARE(proc.exitCode(), 0);
     const QJsonDocument json = QJsonDocument::fromJson(proc.readAllStandardOutput());
     QVERIFY(json.isObject());
+    // pandoc keeps no sizes, colours, fonts, alignment or indents; it also
+    // drops the empty paragraph.
     const QStringList expected{
-        QStringLiteral("Normal <b>fett</b> und <i>kursiv</i> <u>unter</u> <s>durch</s>"),
+        QStringLiteral("Normal <b>fett</b> und <i>kursiv</i> <u>unter</u> <s>durch</s> gross rot Times"),
         QStringLiteral("Grüße „€“ Жx Ａy {Klammer} Schräg\\strich"),
         QStringLiteral("vor\nnach"),
         QStringLiteral("• Punkt eins"),
         QStringLiteral("• Punkt zwei"),
-        longText.trimmed(),
+        QStringLiteral("a b"),
+        longText(),
     };
     QCOMPARE(paragraphs(json.object().value(QLatin1String("blocks")).toArray()), expected);
+}
+
+void tst_rtfinterop::libreOfficeReadsOurRtf()
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QTemporaryDir dir;
+    const QString file = writeSample(dir);
+    QVERIFY(!file.isEmpty());
+
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"),
+                         dir.filePath(QStringLiteral("out")), file});
+    QVERIFY(proc.waitForFinished(240000));
+    QFile fodt(dir.filePath(QStringLiteral("out/probe.fodt")));
+    QVERIFY2(fodt.open(QIODevice::ReadOnly), proc.readAll().constData());
+
+    const QStringList expected{
+        QStringLiteral("[]Normal <b>fett</> und <i>kursiv</> <u>unter</> <s>durch<20pt> gross<#ff0000> rot"
+                       "<10.5pt Times New Roman> Times"),
+        QStringLiteral("[center]Grüße „€“ Жx Ａy {Klammer} Schräg\\strich"),
+        QStringLiteral("[end margin-left=1440 text-indent=-720 margin-right=720]vor\nnach"),
+        QStringLiteral("[list margin-left=200 text-indent=-200]Punkt eins"),
+        QStringLiteral("[list margin-left=200 text-indent=-200]Punkt zwei"),
+        QStringLiteral("[]a\tb"),
+        QStringLiteral("[]"),
+        QStringLiteral("[]") + longText(),
+    };
+    QCOMPARE(openDocumentParagraphs(fodt.readAll()), expected);
 }
 
 QTEST_MAIN(tst_rtfinterop)
