@@ -89,7 +89,7 @@ start_app() {
   [ -n "$frame" ] || fail "the frame window did not appear"
   # No window manager: the keyboard follows the pointer, so keep it on the frame.
   xdotool mousemove --window "$frame" 300 300
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  timeout 5 xdotool windowfocus --sync "$frame" 2>/dev/null || true
   sleep 1
 }
 
