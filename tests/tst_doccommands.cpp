@@ -66,7 +66,8 @@ struct Env
         frame->SetCommandLineArguments({});
         frame->FormCreate();
         frame->show();
-        QTest::qWaitForWindowActive(frame.get());
+        if (!QTest::qWaitForWindowActive(frame.get()))
+            qWarning("the frame did not become active");
         doc = frame->CreateDocumentWindow();
         QCoreApplication::processEvents();
     }
