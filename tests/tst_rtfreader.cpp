@@ -205,6 +205,8 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("shift-jis pairs")
         << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \'82\'a0\'82\'a2})")
         << QString::fromUtf8("<f:MS Mincho>あい</f>");
+    QTest::newRow("shift-jis literal trail bytes")
+        << QByteArray(R"({\rtf1\ansi\ansicpg932 \'83e\'83X\'83g!})") << QString::fromUtf8("テスト!");
     QTest::newRow("ansicpg932 pairs") << QByteArray(R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})")
                                       << QString::fromUtf8("日本");
     QTest::newRow("raw 8-bit text") << QByteArray("{\\rtf1 Gr\xfc\xdf}") << QString::fromUtf8("Grüß");

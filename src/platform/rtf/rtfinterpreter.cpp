@@ -319,8 +319,16 @@ void Interpreter::run(QByteArrayView data)
             continue;
         }
 
-        if (t.type != Token::HexByte && !m_hex.isEmpty())
+        QByteArrayView text = t.name;
+        if (t.type != Token::HexByte && !m_hex.isEmpty()) {
+            // Writers escape a double-byte character's lead byte but may leave
+            // a printable trail byte as it is ("\'83e" for one character).
+            if (t.type == Token::Text && m_ucSkip == 0 && endsInLeadByte()) {
+                m_hex.append(text.front());
+                text = text.sliced(1);
+            }
             flushHex();
+        }
         const bool groupStart = m_groupStart;
         m_groupStart = false;
         const bool star = m_star;
@@ -343,7 +351,7 @@ void Interpreter::run(QByteArrayView data)
             m_hex.append(static_cast<char>(t.byte));
             break;
         case Token::Text:
-            textBytes(t.name);
+            textBytes(text);
             break;
         case Token::Symbol:
             if (t.symbol == '*' && groupStart) {
@@ -688,6 +696,25 @@ int Interpreter::codePage() const
 bool Interpreter::isMultiByte(int cp) const
 {
     return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;
+}
+
+bool Interpreter::endsInLeadByte() const
+{
+    const int cp = codePage();
+    if (!isMultiByte(cp))
+        return false;
+    auto isLead = [cp](unsigned char b) {
+        switch (cp) {
+        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+        default: return b >= 0x81 && b <= 0xFE;
+        }
+    };
+    qsizetype i = 0;
+    const qsizetype n = m_hex.size();
+    while (i < n)
+        i += isLead(static_cast<unsigned char>(m_hex[i])) ? 2 : 1;
+    return i > n;
 }
 
 void Interpreter::textBytes(QByteArrayView bytes)

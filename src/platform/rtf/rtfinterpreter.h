@@ -120,6 +120,7 @@ private:
     void resolveListText();
     int codePage() const;
     bool isMultiByte(int cp) const;
+    bool endsInLeadByte() const;
     bool isBullet(const ParaState &p) const;
 
     const QTextCharFormat *charFormat(const CharState &s);
