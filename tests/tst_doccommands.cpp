@@ -158,6 +158,9 @@ private Q_SLOTS:
 
 void tst_DocCommands::initTestCase()
 {
+    // Never touch the real settings, also when run by hand.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+        QStandardPaths::setTestModeEnabled(true);
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     QApplication::setQuitOnLastWindowClosed(false);
     setBeepHook([] {});
