@@ -277,6 +277,9 @@ void tst_RtfReader::snippets_data()
         << "1.\ta|2.\tb";
     QTest::newRow("ls numbered level of bullet list")
         << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "1.\ta";
+    QTest::newRow("ls before listid in override")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23}\listid4}}{\*\listoverridetable{\listoverride\ls3\listid4}}\ls3 a})")
+        << "[*]a";
     QTest::newRow("ls unknown override") << QByteArray(R"({\rtf1{\listtext x\tab}\pard\ls5 a})") << "x\ta";
     QTest::newRow("listtext inside keeps paragraph")
         << QByteArray("{\\rtf1" + lists + R"(\pard\qc\ls1 {\listtext\pard\plain\'b7\tab}a\par})")

@@ -298,7 +298,6 @@ Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
 void Interpreter::run(QByteArrayView data)
 {
     Tokenizer tok(data);
-    m_tok = &tok;
     while (!m_done) {
         const Token t = tok.next();
         if (t.type == Token::End)
@@ -396,7 +395,6 @@ void Interpreter::run(QByteArrayView data)
         flushHex();
     resolveListText();
     m_builder.finish(blockFormat(top().para), isBullet(top().para), currentCharFormat());
-    m_tok = nullptr;
 }
 
 void Interpreter::pushGroup()
@@ -586,8 +584,11 @@ void Interpreter::word(const Token &t)
             if (!m_listById.contains(value))
                 m_listById.insert(value, static_cast<int>(m_lists.size() - 1));
         }
-        else if (s.dest == Destination::ListOverrideTable)
+        else if (s.dest == Destination::ListOverrideTable) {
             m_overrideListId = value;
+            if (m_overrideLs > 0) // \ls came first
+                m_overrides.insert(m_overrideLs, value);
+        }
         break;
     case Id::ListOverride:
         if (s.dest == Destination::ListOverrideTable)
@@ -641,7 +642,7 @@ void Interpreter::word(const Token &t)
         if (s.dest == Destination::ListOverrideTable) {
             m_overrideLs = value;
             if (m_overrides.size() < 100000)
-                m_overrides.insert(m_overrideLs, m_overrideListId);
+                m_overrides.insert(value, m_overrideListId);
         } else {
             s.para.ls = value;
         }

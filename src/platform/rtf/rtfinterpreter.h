@@ -129,7 +129,6 @@ private:
     void invalidateFormats();
 
     DocumentBuilder &m_builder;
-    Tokenizer *m_tok = nullptr;
     std::vector<GroupState> m_stack;
     int m_skipDepth = 0;       // > 0: inside a skipped group, counting braces
     int m_overflow = 0;        // open groups beyond kMaxDepth, with no state saved
