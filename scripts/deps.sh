@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-liberation fonts-dejavu-core fonts-dejavu-extra)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xdotool x11-utils xclip imagemagick poppler-utils pandoc
-             clang libclang-rt-14-dev python3)
+             clang libclang-rt-14-dev python3 libreoffice-writer-nogui)
 fi
 
 missing=()

@@ -28,6 +28,11 @@ inline QString settingsFilePath()
 
 inline void commonInitTestCase()
 {
+    // Never touch the real settings of whoever runs the tests by hand.
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    }
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     QApplication::setQuitOnLastWindowClosed(false);
     setBeepHook([] {});

@@ -21,7 +21,7 @@ void tst_codepages::decodeByte_data()
     QTest::newRow("1252 euro") << 0x80 << 1252 << QStringLiteral("€");
     QTest::newRow("1252 low quote") << 0x84 << 1252 << QStringLiteral("„");
     QTest::newRow("1252 S caron") << 0x8A << 1252 << QStringLiteral("Š");
-    QTest::newRow("1252 undefined") << 0x81 << 1252 << QStringLiteral("\uFFFD");
+    QTest::newRow("1252 undefined keeps its code") << 0x81 << 1252 << QStringLiteral("\u0081");
     QTest::newRow("1250 s caron") << 0x9A << 1250 << QStringLiteral("š");
     QTest::newRow("1250 l stroke") << 0xB3 << 1250 << QStringLiteral("ł");
     QTest::newRow("1251 cyrillic a") << 0xE0 << 1251 << QStringLiteral("а");
@@ -47,6 +47,10 @@ void tst_codepages::encodeCp1252()
     QCOMPARE(codepages::decode(bytes, 1252), text);
     QVERIFY(!codepages::fitsCp1252(QStringLiteral("Łódź")));
     QCOMPARE(codepages::encodeCp1252(QStringLiteral("aЖb")), QByteArray("a?b"));
+    // The five undefined codes survive a round trip; other C1 controls do not fit.
+    const QByteArray undefined("\x81\x8d\x8f\x90\x9d");
+    QCOMPARE(codepages::encodeCp1252(codepages::decode(undefined, 1252)), undefined);
+    QVERIFY(!codepages::fitsCp1252(QString(QChar(0x80))));
 }
 
 void tst_codepages::multiByteRun()

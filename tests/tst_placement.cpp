@@ -1,3 +1,4 @@
+#include "platform/apptitle.h"
 #include "app/settings.h"
 #include "platform/errors.h"
 #include "platform/settingsstore.h"
@@ -269,7 +270,7 @@ void tst_Placement::typedValueFailsTheStep()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkor-Edit 2.0"));
+    setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     tst_Placement t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "frametestenv.h"
 
 #include "document/designer.h"
+#include "platform/richedit.h"
 #include "platform/settingsstore.h"
 
 #include <QScreen>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void failureAtStartSkipsTheLaterSteps_data();
     void failureAtStartSkipsTheLaterSteps();
     void unwritableFolderAtClose();
+    void unwritableFolderStillQuitsWithDocuments();
     void maximizedQuitKeepsTheBounds();
 
 private:
@@ -154,6 +156,33 @@ void tst_SettingsFrame::unwritableFolderAtClose()
     QCOMPARE(messages[0].icon, MsgIcon::Error);
     QVERIFY(!f->isVisible());  // the program still ends
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void tst_SettingsFrame::unwritableFolderStillQuitsWithDocuments()
+{
+    QFile blocker(m_config->path() + QStringLiteral("/Velkor-Software"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    FrameEnv env;
+    TForm1 *f = env.frame.get();
+    TForm2 *doc = env.newDocument();
+    QVERIFY(doc);
+    doc->RichEdit1->insertPlainText(QStringLiteral("ungesichert"));
+    QVERIFY(doc->RichEdit1->IsModified());
+    env.dialogs.confirmAnswers.push_back(MsgAnswer::No);
+
+    f->close();
+
+    // Each failing write is shown, the unsaved-changes question is still
+    // asked, and the program ends.
+    const QString failure = QStringLiteral("Erzeugung von Schlüssel %1 misslungen.").arg(settingsstore::filePath());
+    const auto messages = env.dialogs.askedOf("message");
+    QVERIFY(messages.size() >= 2);
+    for (const auto &m : messages)
+        QCOMPARE(m.text, failure);
+    QCOMPARE(env.dialogs.askedOf("confirm").size(), 1);
+    QVERIFY(!f->isVisible());
 }
 
 void tst_SettingsFrame::maximizedQuitKeepsTheBounds()

@@ -1,3 +1,4 @@
+#include "platform/apptitle.h"
 #include "app/settings.h"
 #include "platform/errors.h"
 #include "platform/settingsstore.h"
@@ -54,7 +55,7 @@ void tst_SettingsStore::init()
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkor-Edit 2.0"));
+    setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
 }
 
 void tst_SettingsStore::cleanup()
@@ -99,11 +100,11 @@ void tst_SettingsStore::place()
 void tst_SettingsStore::titleTakenAtEveryOperation()
 {
     WriteSetting(QStringLiteral("A"), QStringLiteral("1"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Anderer Titel"));
+    setApplicationTitle(QStringLiteral("Anderer Titel"));
     QCOMPARE(ReadSetting(QStringLiteral("A")), QString());
     WriteSetting(QStringLiteral("A"), QStringLiteral("2"));
     QVERIFY(QFile::exists(m_config->path() + QStringLiteral("/Velkor-Software/Anderer Titel.ini")));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkor-Edit 2.0"));
+    setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     QCOMPARE(ReadSetting(QStringLiteral("A")), QStringLiteral("1"));
 }
 

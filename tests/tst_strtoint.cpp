@@ -1,3 +1,4 @@
+#include "platform/apptitle.h"
 #include "app/settings.h"
 #include "platform/errors.h"
 #include "platform/settingsstore.h"
@@ -175,7 +176,7 @@ void tst_StrToInt::writeIntegerSetting()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velkor-Edit 2.0"));
+    setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     tst_StrToInt t;
     return QTest::qExec(&t, argc, argv);
 }

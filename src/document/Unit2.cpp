@@ -382,10 +382,15 @@ void TForm2::InsertViaClipboard(const QString &text)
 void TForm2::FormCloseQuery(bool &CanClose)
 {
     const auto flag = [](QAction *item) { return item->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-    WriteSetting(QStringLiteral("ShowExtraChar"), flag(Sonderzeichen1));
-    WriteSetting(QStringLiteral("ShowClipbrd"), flag(Zwischenablage1));
-    WriteSetting(QStringLiteral("ShowToolbars"), flag(Symbolleisten1));
-    WriteSetting(QStringLiteral("ShowStatusbar"), flag(Statusleiste1));
+    // A settings file that cannot be written must not keep the user from
+    // closing (or from quitting at all): the failure is shown and the close
+    // goes on to the question about unsaved changes.
+    runGuarded([&] {
+        WriteSetting(QStringLiteral("ShowExtraChar"), flag(Sonderzeichen1));
+        WriteSetting(QStringLiteral("ShowClipbrd"), flag(Zwischenablage1));
+        WriteSetting(QStringLiteral("ShowToolbars"), flag(Symbolleisten1));
+        WriteSetting(QStringLiteral("ShowStatusbar"), flag(Statusleiste1));
+    });
     CanClose = AskSaveChanges();
 }
 

@@ -85,8 +85,10 @@ bool isSupported(int codePage)
 QChar cp1252ToUnicode(unsigned char byte)
 {
     if (byte >= 0x80 && byte < 0xA0) {
+        // The five codes Windows-1252 leaves undefined keep their C1 control
+        // character, so that text read and written again loses no byte.
         const char16_t c = kCp1252High[byte - 0x80];
-        return c ? QChar(c) : QChar(0xFFFD);
+        return c ? QChar(c) : QChar(byte);
     }
     return QChar(byte);
 }
@@ -95,8 +97,10 @@ int unicodeToCp1252(char16_t ch)
 {
     if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
         return ch;
+    if (ch < 0xA0) // C1 controls: only the five undefined codes round-trip
+        return kCp1252High[ch - 0x80] == 0 ? ch : -1;
     for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == ch && ch != 0)
+        if (kCp1252High[i] == ch)
             return 0x80 + i;
     return -1;
 }
@@ -133,12 +137,14 @@ QChar decodeByte(unsigned char byte, int codePage)
 QString decode(QByteArrayView bytes, int codePage)
 {
     QString out;
-    out.reserve(bytes.size());
     if (codePage == 1252 || codePage <= 0 || !tableFor(codePage).valid) {
+        out.resize(bytes.size());
+        QChar *dst = out.data();
         for (char b : bytes)
-            out.append(cp1252ToUnicode(static_cast<unsigned char>(b)));
+            *dst++ = cp1252ToUnicode(static_cast<unsigned char>(b));
         return out;
     }
+    out.reserve(bytes.size());
     const QByteArray name = "CP" + QByteArray::number(codePage);
     iconv_t cd = iconv_open("UTF-16LE", name.constData());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
