@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "platform/apptitle.h"
 #include "platform/errordisplay.h"
+#include "platform/fonts.h"
 #include "platform/help.h"
 
 #include <QLibraryInfo>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtGerman);
 
+    installFontSubstitutions();
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     setHelpFileName(QStringLiteral("Vozidedivu.dad"));
 
