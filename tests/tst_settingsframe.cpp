@@ -25,6 +25,7 @@ private Q_SLOTS:
     void unwritableFolderAtClose();
     void unwritableFolderStillQuitsWithDocuments();
     void maximizedQuitKeepsTheBounds();
+    void smallBoundsUsedAsStored();
 
 private:
     void writeRaw(const QByteArray &bytes);
@@ -207,5 +208,16 @@ void tst_SettingsFrame::maximizedQuitKeepsTheBounds()
     QTRY_COMPARE(env.frame->frameGeometry(), QRect(30, 40, 650, 300));
 }
 
+void tst_SettingsFrame::smallBoundsUsedAsStored()
+{
+    // The frame's bars and panels must not impose a minimum size of their own.
+    writeRaw("StartX=40\r\nStartY=30\r\nEndY=200\r\nEndX=300\r\n");
+    FrameEnv env;
+    const QRect r = env.frame->frameGeometry();
+    QCOMPARE(r.width(), 300);
+    QCOMPARE(r.height(), 200);
+}
+
 QTEST_MAIN(tst_SettingsFrame)
 #include "tst_settingsframe.moc"
+

@@ -117,6 +117,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     auto *host = new QWidget(this);
     host->setObjectName(QStringLiteral("FrameClient"));
+    // The frame takes any size the user or the settings give it; what does
+    // not fit is cut off rather than the frame being held wider.
+    host->setMinimumSize(1, 1);
     setCentralWidget(host);
 
     buildToolbar();
