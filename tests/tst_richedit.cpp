@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 #include "platform/richedit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
 #include <QMainWindow>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void paraFieldWrite();
     void numberingRule_data();
     void numberingRule();
+    void bulletStandsAtFirstIndent();
 
     void replaceSelectionNotUndoable();
     void appendLine_data();
@@ -858,6 +860,56 @@ void tst_RichEdit::printWithoutPrinter()
     RichEdit edit;
     setText(edit, QStringLiteral("x"));
     QVERIFY(failureOf([&] { edit.Print(QStringLiteral("t")); }).startsWith(QStringLiteral("Kein Drucker verfügbar")));
+}
+
+/// A bulleted paragraph shows its text from the left indent (the bullet
+/// left of it, at the first-line indent) on every line, keeps its indents
+/// through save and load, and gets its first-line offset back when the
+/// bullet goes.
+void tst_RichEdit::bulletStandsAtFirstIndent()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bullets.rtf"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\r\n"
+                "\\pard Vorher\\par\r\n"
+                "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+                "\\fi-200\\li300 Punkt\\par\r\n\\pard Nachher\\par\r\n}");
+    }
+    RichEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+
+    const auto check = [&](const char *when) {
+        edit.SetSelection(8, 0); // in "Punkt"
+        const ParaFormat p = edit.ParagraphFormat();
+        QVERIFY2(p.numbering == ParaFormat::Bullet, when);
+        QVERIFY2(p.firstIndent == 5 && p.leftIndent == 10, when); // li 300 + fi -200; -fi
+        const QTextBlock b = edit.document()->findBlockByNumber(1);
+        edit.document()->documentLayout()->blockBoundingRect(b);
+        // The first line starts where the further lines do: 15 pt = 20 px.
+        QVERIFY2(qAbs(b.layout()->lineAt(0).x() - 20.0) < 0.01, when);
+    };
+    edit.LoadFile(path);
+    check("after load");
+    edit.SaveFile(path);
+    edit.LoadFile(path);
+    check("after save and load");
+
+    ParaFormat none;
+    none.numbering = ParaFormat::None;
+    edit.SetSelection(8, 0);
+    edit.SetParagraphFormat(none, RichEdit::FNumbering);
+    const ParaFormat p = edit.ParagraphFormat();
+    QCOMPARE(p.numbering, int(ParaFormat::None));
+    QCOMPARE(p.firstIndent, 5);
+    QCOMPARE(p.leftIndent, 0);
+    const QTextBlock b = edit.document()->findBlockByNumber(1);
+    edit.document()->documentLayout()->blockBoundingRect(b);
+    QCOMPARE(qRound(b.layout()->lineAt(0).x() * 3), 20); // 5 pt = 6.67 px
 }
 
 QTEST_MAIN(tst_RichEdit)

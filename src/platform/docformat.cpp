@@ -51,14 +51,32 @@ void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
 
 TwipIndents indents(const QTextBlockFormat &qt)
 {
-    return {pxToTwips(qt.leftMargin()), pxToTwips(qt.textIndent()), pxToTwips(qt.rightMargin())};
+    const int fi = qt.hasProperty(kFirstLineOffset) ? qt.intProperty(kFirstLineOffset) : pxToTwips(qt.textIndent());
+    return {pxToTwips(qt.leftMargin()), fi, pxToTwips(qt.rightMargin())};
 }
 
 void setIndents(QTextBlockFormat &qt, const TwipIndents &in)
 {
     qt.setLeftMargin(twipsToPx(in.li));
-    qt.setTextIndent(twipsToPx(in.fi));
+    if (qt.hasProperty(kFirstLineOffset))
+        qt.setProperty(kFirstLineOffset, in.fi);
+    else
+        qt.setTextIndent(twipsToPx(in.fi));
     qt.setRightMargin(twipsToPx(in.ri));
+}
+
+void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
+{
+    if (bulleted == qt.hasProperty(kFirstLineOffset))
+        return;
+    const TwipIndents in = indents(qt);
+    if (bulleted) {
+        qt.setProperty(kFirstLineOffset, in.fi);
+        qt.setTextIndent(0);
+    } else {
+        qt.clearProperty(kFirstLineOffset);
+        qt.setTextIndent(twipsToPx(in.fi));
+    }
 }
 
 int alignment(const QTextBlockFormat &qt)

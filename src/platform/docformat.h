@@ -15,8 +15,15 @@
 ///  - indents: block margins in pixels at 96 dpi, i.e. twips / 15. The left
 ///    margin is the indent of the second and further lines (FirstIndent +
 ///    LeftIndent), textIndent the first line's offset from it (-LeftIndent).
-///  - bullets: the block belongs to a QTextList of style ListDisc.
+///  - bullets: the block belongs to a QTextList of style ListDisc. Qt draws a
+///    bullet just left of the first line's text, whereas the bullet belongs at
+///    the first-line indent with the text hanging at the left indent; so a
+///    bulleted block keeps its first-line offset in kFirstLineOffset (twips)
+///    and a textIndent of 0 (see setBulletLayout).
 namespace docformat {
+
+/// First-line offset in twips of a bulleted block (its textIndent is 0).
+constexpr int kFirstLineOffset = QTextFormat::UserProperty + 1;
 
 constexpr int kMaxFaceName = 31;
 
@@ -39,6 +46,11 @@ struct TwipIndents
 };
 TwipIndents indents(const QTextBlockFormat &qt);
 void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
+/// Lays a block out for being bulleted (`bulleted` true: first-line offset
+/// moved into kFirstLineOffset, text starting at the left indent, the bullet
+/// left of it) or not (the offset back in textIndent). The indents that
+/// indents() reports stay the same.
+void setBulletLayout(QTextBlockFormat &qt, bool bulleted);
 
 /// Alignment value (ParaFormat::AlignmentValue) of a block and back.
 int alignment(const QTextBlockFormat &qt);

@@ -89,6 +89,22 @@ void removeFromList(QTextCursor &c, const QTextBlock &block)
 
 QPrinter *g_printer = nullptr;
 
+/// Gives every bulleted paragraph of a freshly read document the layout that
+/// puts its bullet at the first-line indent (docformat::setBulletLayout).
+void layOutBullets(QTextDocument *doc)
+{
+    QTextCursor c(doc);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        const bool bulleted = b.textList() != nullptr;
+        if (bulleted == bf.hasProperty(docformat::kFirstLineOffset))
+            continue;
+        docformat::setBulletLayout(bf, bulleted);
+        c.setPosition(b.position());
+        c.setBlockFormat(bf);
+    }
+}
+
 } // namespace
 
 /// Cumulative wrapped-line counts per paragraph, built lazily up to the
@@ -247,6 +263,7 @@ void RichEdit::LoadFile(const QString &path)
         m_encoding = decoded.encoding;
     }
     data = QByteArray();
+    layOutBullets(doc);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 
@@ -711,6 +728,7 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
                 removeFromList(c, b);
                 bf.setObjectIndex(-1);
             }
+            docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
         }
         c.setBlockFormat(bf);
         if (b == last)
