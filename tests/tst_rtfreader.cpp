@@ -298,7 +298,6 @@ void tst_RtfReader::producers_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("tagged");
 
-    const QString A = "<f:Arial>";
     QTest::newRow("wordpad") << "wordpad.rtf"
                              << QString::fromUtf8(
                                     "<f:Arial><10pt>Einkaufsliste für März</pt></f>"
@@ -348,7 +347,6 @@ void tst_RtfReader::producers_data()
                                    "|[li360 fi-360 ri0]<f:Helvetica>•\tZweitens</f>"
                                    "|<u><f:Helvetica>Link</f></u>"
                                    "|[li720 fi0 ri0]<f:Helvetica>Zitat mit — Strich und “Anführung”.</f>");
-    Q_UNUSED(A);
 }
 
 void tst_RtfReader::producers()
@@ -488,10 +486,10 @@ void tst_RtfReader::exactFormats()
 
     // \plain and \cf0: automatic colour, no style
     QVERIFY(rtf::read(QByteArray(R"({\rtf1{\colortbl;\red1\green2\blue3;}\cf1\b a\plain b})"), &doc));
-    const CharFormat plain = docformat::charFormat(doc.begin().begin().fragment().charFormat().toCharFormat(), QFont());
-    Q_UNUSED(plain);
     QTextBlock::iterator it = doc.begin().begin();
+    QCOMPARE(it.fragment().text(), QStringLiteral("a"));
     ++it;
+    QCOMPARE(it.fragment().text(), QStringLiteral("b"));
     const CharFormat after = docformat::charFormat(it.fragment().charFormat(), QFont());
     QVERIFY(after.autoColor);
     QCOMPARE(after.style, 0);

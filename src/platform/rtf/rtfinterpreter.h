@@ -74,6 +74,12 @@ struct CharStateHash
 /// Reads the token stream: keeps the group stack, classifies control words
 /// by one keyword table and hands text, character formats and paragraph
 /// ends to the document builder.
+///
+/// Lists: a paragraph is bulleted when its \pn says \pnlvlblt or its \ls
+/// list level has a bullet (\levelnfc23); the bullet text a writer adds for
+/// other readers (\pntext, \listtext) is then dropped. The control knows no
+/// numbering, so a numbered paragraph stays a plain paragraph and keeps its
+/// number text ("1.<tab>") from that group, as a reader without lists shows it.
 class Interpreter
 {
 public:
