@@ -54,6 +54,10 @@ QString render(const QTextDocument &doc)
             props << "*";
             if (b.textList()->format().style() != QTextListFormat::ListDisc)
                 props << "not-disc";
+            if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
+                props << "not-hanging"; // bullet not laid out at the first-line indent
+        } else if (bf.hasProperty(docformat::kFirstLineOffset)) {
+            props << "stray-bullet-layout";
         }
         switch (docformat::alignment(bf)) {
         case ParaFormat::Center: props << "c"; break;

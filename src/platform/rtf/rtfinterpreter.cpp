@@ -394,7 +394,7 @@ void Interpreter::run(QByteArrayView data)
     if (!m_hex.isEmpty())
         flushHex();
     resolveListText();
-    m_builder.finish(blockFormat(top().para), isBullet(top().para), currentCharFormat());
+    m_builder.finish(blockFormat(top().para, isBullet(top().para)), isBullet(top().para), currentCharFormat());
 }
 
 void Interpreter::pushGroup()
@@ -857,7 +857,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
 void Interpreter::paragraphEnd()
 {
     beforeBodyText();
-    m_builder.endParagraph(blockFormat(top().para), isBullet(top().para), currentCharFormat());
+    m_builder.endParagraph(blockFormat(top().para, isBullet(top().para)), isBullet(top().para), currentCharFormat());
 }
 
 /// The number or bullet an old reader shows as text (\pntext, \listtext):
@@ -917,15 +917,16 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
     return m_lastCharFormat;
 }
 
-const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p)
+const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p, bool bullet)
 {
-    const quint64 key = (quint64(p.alignment & 3) << 48) | (quint64(p.li + 32768) << 32)
-                        | (quint64(p.fi + 32768) << 16) | quint64(p.ri + 32768);
+    const quint64 key = (quint64(bullet) << 50) | (quint64(p.alignment & 3) << 48)
+                        | (quint64(p.li + 32768) << 32) | (quint64(p.fi + 32768) << 16) | quint64(p.ri + 32768);
     auto it = m_blockFormats.find(key);
     if (it == m_blockFormats.end()) {
         QTextBlockFormat b;
         docformat::setAlignment(b, p.alignment);
         docformat::setIndents(b, {p.li, p.fi, p.ri});
+        docformat::setBulletLayout(b, bullet);
         it = m_blockFormats.insert(key, b);
     }
     return *it;

@@ -131,7 +131,7 @@ private:
 
     const QTextCharFormat *charFormat(const CharState &s);
     const QTextCharFormat *currentCharFormat() { return charFormat(top().chr); }
-    const QTextBlockFormat &blockFormat(const ParaState &p);
+    const QTextBlockFormat &blockFormat(const ParaState &p, bool bullet);
     void invalidateFormats();
 
     DocumentBuilder &m_builder;
