@@ -235,20 +235,18 @@ std::optional<QString> ScriptedDialogs::saveFileName(QWidget *, const FileDialog
 
 bool ScriptedDialogs::printDialog(QWidget *, QPrinter *)
 {
-    Message m;
-    m.kind = QStringLiteral("print");
-    asked << m;
-    if (printAnswers.empty())
-        return false;
-    const bool a = printAnswers.front();
-    printAnswers.pop_front();
-    return a;
+    return askPrint(QStringLiteral("print"));
 }
 
 bool ScriptedDialogs::printerSetupDialog(QWidget *, QPrinter *)
 {
+    return askPrint(QStringLiteral("printerSetup"));
+}
+
+bool ScriptedDialogs::askPrint(const QString &kind)
+{
     Message m;
-    m.kind = QStringLiteral("printerSetup");
+    m.kind = kind;
     asked << m;
     if (printAnswers.empty())
         return false;

@@ -90,4 +90,7 @@ public:
 
     /// The requests of one kind, in order.
     QList<Message> askedOf(const QString &kind) const;
+
+private:
+    bool askPrint(const QString &kind);
 };
