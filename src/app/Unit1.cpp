@@ -788,13 +788,17 @@ void TForm1::Info1Click()
 void TForm1::RxSpeedButton1Click() { Neu1Click(); }
 void TForm1::RxSpeedButton2Click() { ffnen1Click(); }
 
-void TForm1::RxSpeedButton3Click()
+// The toolbar's document commands run on the active document; with none
+// they only beep.
+void TForm1::OnActiveDocument(void (TForm2::*command)())
 {
     if (TForm2 *doc = ActiveDocument())
-        doc->Speichern1Click();
+        (doc->*command)();
     else
         Beep();
 }
+
+void TForm1::RxSpeedButton3Click() { OnActiveDocument(&TForm2::Speichern1Click); }
 
 void TForm1::RxSpeedButton4Click()
 {
@@ -804,45 +808,11 @@ void TForm1::RxSpeedButton4Click()
         Beep();
 }
 
-void TForm1::RxSpeedButton5Click()
-{
-    if (TForm2 *doc = ActiveDocument())
-        doc->Rckgnig1Click();
-    else
-        Beep();
-}
-
-void TForm1::RxSpeedButton6Click()
-{
-    if (TForm2 *doc = ActiveDocument())
-        doc->Ausschneiden1Click();
-    else
-        Beep();
-}
-
-void TForm1::RxSpeedButton7Click()
-{
-    if (TForm2 *doc = ActiveDocument())
-        doc->KOpieren1Click();
-    else
-        Beep();
-}
-
-void TForm1::RxSpeedButton8Click()
-{
-    if (TForm2 *doc = ActiveDocument())
-        doc->Einfgen1Click();
-    else
-        Beep();
-}
-
-void TForm1::RxSpeedButton19Click()
-{
-    if (TForm2 *doc = ActiveDocument())
-        doc->Suchen2Click();
-    else
-        Beep();
-}
+void TForm1::RxSpeedButton5Click() { OnActiveDocument(&TForm2::Rckgnig1Click); }
+void TForm1::RxSpeedButton6Click() { OnActiveDocument(&TForm2::Ausschneiden1Click); }
+void TForm1::RxSpeedButton7Click() { OnActiveDocument(&TForm2::KOpieren1Click); }
+void TForm1::RxSpeedButton8Click() { OnActiveDocument(&TForm2::Einfgen1Click); }
+void TForm1::RxSpeedButton19Click() { OnActiveDocument(&TForm2::Suchen2Click); }
 
 // --- side panel hooks ------------------------------------------------------------
 

@@ -124,6 +124,7 @@ public:
     void RxSpeedButton7Click();
     void RxSpeedButton8Click();
     void RxSpeedButton19Click();
+    void OnActiveDocument(void (TForm2::*command)());
     /// The frame's own close query: writes placement and panel widths.
     bool FormCloseQuery();
     /// The hint line: " " + the application hint.
