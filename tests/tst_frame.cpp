@@ -8,7 +8,10 @@
 #include "platform/help.h"
 #include "platform/richedit.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -36,6 +39,9 @@ private Q_SLOTS:
     void toolbarWithoutDocument_data();
     void toolbarWithoutDocument();
     void toolbarRoutesToActiveDocument();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyControlHasAnAccessibleName();
     void hintFromControlUnderMouse();
     void hintOnlyOnChangeAndWhileHidden();
     void hintOfHighlightedMenuItems();
@@ -179,6 +185,53 @@ void tst_Frame::toolbarWithoutDocument()
     QCOMPARE(env.dialogs.askedOf("open").size(), 1);
     QCOMPARE(env.frame->DocumentWindows().size(), 1);
     QCOMPARE(beepCount(), 1);
+}
+
+void tst_Frame::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("caption without the access key") << "RxSpeedButton3" << "Speichern" << "Speichern";
+    QTest::newRow("umlaut caption") << "RxSpeedButton5" << "Rückgänig" << "Rückgänig";
+    QTest::newRow("format bar letter") << "RxSpeedButton9" << "F" << "Fett";
+    QTest::newRow("picture button: its hint") << "RxSpeedButton14" << "Mitte" << "Mitte";
+    QTest::newRow("box without caption") << "ComboBox2" << "Fontgröße" << "Fontgröße";
+    QTest::newRow("clipboard panel button") << "RxSpeedButton18" << "Alles Löschen" << "";
+}
+
+/// Screen readers (and black-box tests) find each control by its caption,
+/// or its hint where it has none, and read the hint as its description.
+void tst_Frame::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    FrameEnv env;
+    auto *w = env.frame->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QCOMPARE(w->accessibleName(), name);
+    if (!description.isEmpty())
+        QCOMPARE(w->accessibleDescription(), description);
+}
+
+void tst_Frame::everyControlHasAnAccessibleName()
+{
+    FrameEnv env;
+    env.newDocument();
+    QStringList unnamed;
+    const auto widgets = env.frame->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+                             || qobject_cast<QListWidget *>(w) || qobject_cast<QLineEdit *>(w)
+                             || qobject_cast<QTextEdit *>(w);
+        // The boxes' own inner line edits speak through their box.
+        if (!control || qobject_cast<QComboBox *>(w->parentWidget()) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (w->accessibleName().isEmpty())
+            unnamed << w->objectName() + QLatin1Char('(') + QLatin1String(w->metaObject()->className()) + QLatin1Char(')');
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1String(", "))));
 }
 
 void tst_Frame::toolbarRoutesToActiveDocument()

@@ -221,6 +221,8 @@ TUpDown::TUpDown(QWidget *parent)
     DownButton->setObjectName(QStringLiteral("Down"));
     UpButton->setArrowType(Qt::UpArrow);
     DownButton->setArrowType(Qt::DownArrow);
+    UpButton->setAccessibleName(QStringLiteral("Aufwärts"));
+    DownButton->setAccessibleName(QStringLiteral("Abwärts"));
     for (QToolButton *b : {UpButton, DownButton}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRepeat(true);
