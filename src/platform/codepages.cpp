@@ -51,6 +51,30 @@ const Table &tableFor(int codePage)
     return *table;
 }
 
+/// One open converter per code page for the whole run: RTF files in
+/// multi-byte code pages decode many short runs, and opening iconv for each
+/// would dominate. Converters live as long as the thread.
+iconv_t converterFor(int codePage)
+{
+    struct Converters
+    {
+        QHash<int, iconv_t> open;
+        ~Converters()
+        {
+            for (iconv_t cd : std::as_const(open))
+                if (cd != reinterpret_cast<iconv_t>(-1))
+                    iconv_close(cd);
+        }
+    };
+    thread_local Converters converters;
+    auto it = converters.open.find(codePage);
+    if (it == converters.open.end()) {
+        const QByteArray name = "CP" + QByteArray::number(codePage);
+        it = converters.open.insert(codePage, iconv_open("UTF-16LE", name.constData()));
+    }
+    return *it;
+}
+
 } // namespace
 
 int codePageForCharset(int charset)
@@ -145,13 +169,13 @@ QString decode(QByteArrayView bytes, int codePage)
         return out;
     }
     out.reserve(bytes.size());
-    const QByteArray name = "CP" + QByteArray::number(codePage);
-    iconv_t cd = iconv_open("UTF-16LE", name.constData());
+    iconv_t cd = converterFor(codePage);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         for (char b : bytes)
             out.append(cp1252ToUnicode(static_cast<unsigned char>(b)));
         return out;
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh shift state
     // Multi-byte code pages (932, 936, 949, 950) need the whole run at once.
     QByteArray in = bytes.toByteArray();
     char *inp = in.data();
@@ -170,7 +194,6 @@ QString decode(QByteArrayView bytes, int codePage)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
 
