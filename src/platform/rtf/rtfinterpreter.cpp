@@ -699,6 +699,19 @@ bool Interpreter::isMultiByte(int cp) const
     return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;
 }
 
+/// A run of bytes in code page `cp`: multi-byte code pages decode the run as
+/// a whole, single-byte ones byte by byte from the cached table.
+QString Interpreter::decodeRun(QByteArrayView bytes, int cp) const
+{
+    if (isMultiByte(cp))
+        return codepages::decode(bytes, cp);
+    QString s(bytes.size(), Qt::Uninitialized);
+    QChar *out = s.data();
+    for (char c : bytes)
+        *out++ = codepages::decodeByte(static_cast<unsigned char>(c), cp);
+    return s;
+}
+
 bool Interpreter::endsInLeadByte() const
 {
     const int cp = codePage();
@@ -744,31 +757,13 @@ void Interpreter::textBytes(QByteArrayView bytes)
         emitLatin1(bytes);
         return;
     }
-    const int cp = codePage();
-    if (isMultiByte(cp)) {
-        emitText(codepages::decode(bytes, cp));
-        return;
-    }
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes)
-        s.append(codepages::decodeByte(static_cast<unsigned char>(c), cp));
-    emitText(s);
+    emitText(decodeRun(bytes, codePage()));
 }
 
 void Interpreter::flushHex()
 {
     const QByteArray bytes = std::exchange(m_hex, QByteArray());
-    const int cp = codePage();
-    if (isMultiByte(cp)) {
-        emitDecoded(codepages::decode(bytes, cp));
-        return;
-    }
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes)
-        s.append(codepages::decodeByte(static_cast<unsigned char>(c), cp));
-    emitDecoded(s);
+    emitDecoded(decodeRun(bytes, codePage()));
 }
 
 void Interpreter::emitDecoded(QStringView s)

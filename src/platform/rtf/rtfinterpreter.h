@@ -126,6 +126,7 @@ private:
     void resolveListText();
     int codePage() const;
     bool isMultiByte(int cp) const;
+    QString decodeRun(QByteArrayView bytes, int cp) const;
     bool endsInLeadByte() const;
     bool isBullet(const ParaState &p) const;
 
