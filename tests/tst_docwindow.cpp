@@ -2,7 +2,7 @@
 // as, the close prompt, the caret text, the modified marker, insertion.
 #include "frametestenv.h"
 
-#include "document/designer.h"
+#include "platform/designer.h"
 #include "platform/richedit.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // keys, help, splitters, creation steps, window arrangement, close sequence.
 #include "frametestenv.h"
 
-#include "document/designer.h"
+#include "platform/designer.h"
 #include "platform/errordisplay.h"
 #include "platform/errors.h"
 #include "platform/help.h"

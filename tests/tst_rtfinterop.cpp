@@ -29,7 +29,7 @@ void add(QTextCursor &c, const QString &text, int style = 0, int sizeTwips = 220
     f.autoColor = !color.isValid();
     f.color = color;
     QTextCharFormat q;
-    docformat::applyCharFormat(f, RichEdit::FName | RichEdit::FSize | RichEdit::FColor | RichEdit::FStyle, q);
+    docformat::applyCharFormat(f, FName | FSize | FColor | FStyle, q);
     c.insertText(text, q);
 }
 

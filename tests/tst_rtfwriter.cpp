@@ -14,7 +14,7 @@ namespace {
 
 using Build = std::function<void(QTextCursor &)>;
 
-constexpr int kAllChar = RichEdit::FName | RichEdit::FSize | RichEdit::FColor | RichEdit::FStyle;
+constexpr int kAllChar = FName | FSize | FColor | FStyle;
 
 CharFormat fmt(int style = 0, int sizeTwips = 220, const QString &name = QStringLiteral("Arial"),
                QColor color = QColor())

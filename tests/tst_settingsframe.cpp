@@ -3,7 +3,7 @@
 // while the program goes on.
 #include "frametestenv.h"
 
-#include "document/designer.h"
+#include "platform/designer.h"
 #include "platform/richedit.h"
 #include "platform/settingsstore.h"
 

@@ -3,7 +3,7 @@
 #include "app/aboutbox.h"
 #include "app/settings.h"
 #include "document/Unit2.h"
-#include "document/designer.h"
+#include "platform/designer.h"
 #include "platform/beep.h"
 #include "platform/clipboardtext.h"
 #include "platform/errordisplay.h"
@@ -99,6 +99,7 @@ TForm2 *documentOf(QWidget *w)
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
+    setDefaultDocumentHost(this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkor-Edit"));
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -192,6 +193,8 @@ TForm1::~TForm1()
     disconnect(ClientArea, nullptr, this, nullptr);
     if (Form1 == this)
         Form1 = nullptr;
+    if (defaultDocumentHost() == this)
+        setDefaultDocumentHost(nullptr);
 }
 
 void TForm1::buildToolbar()
@@ -828,6 +831,78 @@ void TForm1::RememberClipboard()
 }
 
 void TForm1::FillSpecialCharList() {}
+
+// --- the document windows' side of the frame ------------------------------------
+
+void TForm1::ShowArea(Area area, bool visible)
+{
+    switch (area) {
+    case Area::SpecialCharacters:
+        Panel5->setVisible(visible);
+        break;
+    case Area::ClipboardHistory:
+        Panel6->setVisible(visible);
+        break;
+    case Area::Toolbars:
+        // The frame's layout keeps the main toolbar above the format bar.
+        if (visible) {
+            Panel8->show();
+            Panel4->show();
+        } else {
+            Panel4->hide();
+            Panel8->hide();
+        }
+        break;
+    case Area::StatusBar:
+        StatusBar1->setVisible(visible);
+        break;
+    }
+}
+
+bool TForm1::ExecuteSaveDialog(QWidget *owner, QString *fileName)
+{
+    if (!SaveDialog1->Execute(owner))
+        return false;
+    *fileName = SaveDialog1->FileName;
+    return true;
+}
+
+bool TForm1::ExecutePrintDialog(QWidget *owner)
+{
+    return PrintDialog1->Execute(owner);
+}
+
+QString TForm1::PendingCommandLineFile() const
+{
+    if (FCommandLineDone || FCommandLineArguments.isEmpty())
+        return QString();
+    return FCommandLineArguments.constFirst();
+}
+
+void TForm1::CommandLineFileDone()
+{
+    FCommandLineDone = true;
+}
+
+void TForm1::RunCommand(Command command)
+{
+    switch (command) {
+    case Command::New: Neu1Click(); break;
+    case Command::Open: ffnen1Click(); break;
+    case Command::PrinterSetup: Druckereinrichten1Click(); break;
+    case Command::About: Info1Click(); break;
+    case Command::Exit: Beenden1Click(); break;
+    case Command::Help: Hilfe1Click(); break;
+    // The find and replace dialogs fill these in.
+    case Command::Find:
+    case Command::Replace:
+    case Command::FindNext:
+        break;
+    }
+}
+
+// The format bar fills this in.
+void TForm1::ShowSelectionFormat(TForm2 *) {}
 
 // --- close sequence ----------------------------------------------------------------
 

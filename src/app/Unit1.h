@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/documenthost.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -31,7 +33,7 @@ class TUpDown;
 
 /// The main frame (`Form1`): toolbar, format bar, side panels, hint line and
 /// the client area with the document windows. There is one for the whole run.
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, public DocumentHost
 {
     Q_OBJECT
 
@@ -131,9 +133,18 @@ public:
     void ShowAppHint();
 
     // --- hooks of the side panels ----------------------------------------------
-    void ShowClipboardText();          // Edit1 := the clipboard's text
-    void RememberClipboard();          // history += clipboard text
+    void ShowClipboardText() override; // Edit1 := the clipboard's text
+    void RememberClipboard() override; // history += clipboard text
     void FillSpecialCharList();        // ListBox1 for ComboBox1's category
+
+    // --- what the document windows ask of the frame ------------------------------
+    void ShowArea(Area area, bool visible) override;
+    bool ExecuteSaveDialog(QWidget *owner, QString *fileName) override;
+    bool ExecutePrintDialog(QWidget *owner) override;
+    QString PendingCommandLineFile() const override;
+    void CommandLineFileDone() override;
+    void RunCommand(Command command) override;
+    void ShowSelectionFormat(TForm2 *document) override;
 
     // --- documents ----------------------------------------------------------
     /// The active document window, or none.
@@ -164,7 +175,7 @@ public:
     /// The window list's entries (for tests and the accessibility tree).
     QList<QAction *> WindowListActions() const { return FWindowListActions; }
     /// Called by a document window while it is being destroyed.
-    void DocumentWindowDestroyed(TForm2 *document);
+    void DocumentWindowDestroyed(TForm2 *document) override;
     /// Connects a menu to the hint line.
     void TrackMenuHints(QMenu *menu);
 

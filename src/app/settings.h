@@ -1,17 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/settings.h"
 
 class QWidget;
-
-/// The settings operations. Values live under the settings key
-/// "Velkor-Software/<application title>" in a per-user store; names match
-/// without regard to case and every value is text. Nothing is cached: each
-/// operation reads or writes the store afresh. Failures raise Failure.
-QString ReadSetting(const QString &name);
-void WriteSetting(const QString &name, const QString &value);
-int ReadIntegerSetting(const QString &name, int defaultValue);
-void WriteIntegerSetting(const QString &name, int value);
 
 /// The frame's position, size and maximized state from the store, and back.
 void RestoreFramePlacement(QWidget *frame);

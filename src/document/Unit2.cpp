@@ -1,8 +1,8 @@
 #include "document/Unit2.h"
 
-#include "app/Unit1.h"
-#include "app/settings.h"
-#include "document/designer.h"
+#include "document/documenthost.h"
+#include "platform/settings.h"
+#include "platform/designer.h"
 #include "platform/dialogs.h"
 #include "platform/errordisplay.h"
 #include "platform/richedit.h"
@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ bool isRtfExtension(const QString &path)
     return true;
 }
 
-TForm2::TForm2(QWidget *parent) : QWidget(parent)
+TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(host)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Untitled);
@@ -126,7 +127,9 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     addAction(CloseWindowKey);
     connect(CloseWindowKey, &QAction::triggered, this, [this] { Close(); });
 
-    watchDocument();
+    // The selection change of an edit comes before the control counts the
+    // edit as a change; the modified marker also follows the flag itself.
+    connect(RichEdit1, &RichEdit::ModifiedChanged, this, &TForm2::ShowModifiedState);
     connect(RichEdit1, &RichEdit::OnSelectionChange, this, guard(this, &TForm2::RichEdit1SelectionChange));
     connect(RichEdit1, &RichEdit::OnKeyUp, this, guard(this, &TForm2::RichEdit1KeyUp));
     connect(RichEdit1, &RichEdit::OnMouseUp, this, guard(this, &TForm2::RichEdit1MouseUp));
@@ -136,8 +139,12 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 
 TForm2::~TForm2()
 {
-    if (Form1)
-        Form1->DocumentWindowDestroyed(this);
+    Host()->DocumentWindowDestroyed(this);
+}
+
+DocumentHost *TForm2::Host() const
+{
+    return FHost ? FHost : defaultDocumentHost();
 }
 
 void TForm2::buildMenus()
@@ -281,33 +288,23 @@ void TForm2::FormCreate()
 
 void TForm2::HandleCommandLine()
 {
-    if (!Form1 || Form1->FCommandLineDone)
+    const QString argument = Host()->PendingCommandLineFile();
+    if (argument.isEmpty())
         return;
-    const QStringList args = Form1->CommandLineArguments();
-    if (args.isEmpty() || args.constFirst().isEmpty())
-        return;
-    const QString argument = args.constFirst();
+    // A file that exists but cannot be read raises here and stays pending,
+    // so the next window tries again.
     if (QFileInfo(argument).isFile()) {
         LoadDocument(argument);
     } else {
         dialogs().messageBox(this, QStringLiteral("Datei ") + argument + QStringLiteral(" nicht gefunden"),
                              QStringLiteral("Velkor-Edit"), MsgIcon::Error, MsgButtons::Ok);
     }
-    Form1->FCommandLineDone = true;
-}
-
-void TForm2::watchDocument()
-{
-    // The selection change of an edit comes before the control counts the
-    // edit as a change; the modified marker also follows the flag itself.
-    connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
-            &TForm2::ShowModifiedState, Qt::UniqueConnection);
+    Host()->CommandLineFileDone();
 }
 
 void TForm2::LoadDocument(const QString &path)
 {
     RichEdit1->LoadFile(path);
-    watchDocument();
     SetCaption(path);
     if (!isRtfExtension(path)) {
         RichEdit1->SetPlainText(true);
@@ -319,7 +316,7 @@ void TForm2::LoadDocument(const QString &path)
 
 void TForm2::Neu1Click()
 {
-    Form1->Neu1Click();
+    Host()->RunCommand(DocumentHost::Command::New);
 }
 
 void TForm2::Speichern1Click()
@@ -344,9 +341,9 @@ bool TForm2::SaveDocument()
 
 bool TForm2::SaveDocumentAs()
 {
-    if (!Form1->SaveDialog1->Execute(this))
+    QString path;
+    if (!Host()->ExecuteSaveDialog(this, &path))
         return false;
-    const QString path = Form1->SaveDialog1->FileName;
     RichEdit1->SaveFile(path); // in the document's mode, whatever the new name
     SetCaption(path);
     RichEdit1->SetModified(false);
@@ -434,14 +431,32 @@ void TForm2::RichEdit1KeyUp()
 void TForm2::RichEdit1MouseUp()
 {
     SyncFromSelection();
-    Form1->ShowClipboardText();
+    Host()->ShowClipboardText();
 }
 
-// The ruler and the format bar fill these in.
-void TForm2::BuildRulerTicks() {}
-void TForm2::SyncFromSelection() {}
+void TForm2::SyncFromSelection()
+{
+    FSyncing = true;
+    const auto done = qScopeGuard([this] { FSyncing = false; });
+    PlaceRulerMarkers();
+    Host()->ShowSelectionFormat(this);
+}
 
-// The find and replace commands fill these in.
-void TForm2::Suchen2Click() {}
-void TForm2::Ersetzen1Click() {}
-void TForm2::Weitersuchen1Click() {}
+// The ruler fills these in.
+void TForm2::BuildRulerTicks() {}
+void TForm2::PlaceRulerMarkers() {}
+
+void TForm2::Suchen2Click()
+{
+    Host()->RunCommand(DocumentHost::Command::Find);
+}
+
+void TForm2::Ersetzen1Click()
+{
+    Host()->RunCommand(DocumentHost::Command::Replace);
+}
+
+void TForm2::Weitersuchen1Click()
+{
+    Host()->RunCommand(DocumentHost::Command::FindNext);
+}

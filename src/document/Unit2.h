@@ -10,6 +10,7 @@ class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QSizeGrip;
+class DocumentHost;
 class RichEdit;
 
 /// True when `path` names an RTF document: its extension (the text from the
@@ -25,8 +26,12 @@ class TForm2 : public QWidget
     Q_OBJECT
 
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    /// `host` is the frame side the window talks to; without one it uses
+    /// the registered default host (the frame, or a host that does nothing).
+    explicit TForm2(QWidget *parent = nullptr, DocumentHost *host = nullptr);
     ~TForm2() override;
+
+    DocumentHost *Host() const;
 
     /// The creation steps, the command-line file last.
     void FormCreate();
@@ -98,9 +103,12 @@ public:
     void RichEdit1KeyUp();
     void RichEdit1MouseUp();
 
-    // --- hooks of later parts ---------------------------------------------
+    // --- ruler and format bar ---------------------------------------------
     void BuildRulerTicks();
+    /// Shows the format at the caret: the ruler's markers here, the format
+    /// bar on the frame; FSyncing is set while it runs.
     void SyncFromSelection();
+    void PlaceRulerMarkers();
 
     // --- menu commands (doccommands.cpp) ---------------------------------
     /// Leaves the edit keys of the menu (Ctrl+Z, X, C, V, A, Del) to the
@@ -135,5 +143,6 @@ protected:
 
 private:
     void buildMenus();
-    void watchDocument();
+
+    DocumentHost *FHost = nullptr;
 };

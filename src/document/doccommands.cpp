@@ -1,9 +1,9 @@
 // The document window's editing, view, print and delegating commands.
 #include "document/Unit2.h"
 
-#include "app/Unit1.h"
+#include "document/documenthost.h"
 #include "document/datetimetext.h"
-#include "document/designer.h"
+#include "platform/designer.h"
 #include "platform/richedit.h"
 
 #include <QAction>
@@ -31,13 +31,13 @@ void TForm2::Rckgnig1Click()
 void TForm2::Ausschneiden1Click()
 {
     RichEdit1->CutToClipboard();
-    Form1->RememberClipboard();
+    Host()->RememberClipboard();
 }
 
 void TForm2::KOpieren1Click()
 {
     RichEdit1->CopyToClipboard();
-    Form1->RememberClipboard();
+    Host()->RememberClipboard();
 }
 
 void TForm2::Einfgen1Click()
@@ -73,58 +73,51 @@ void TForm2::Zeilenumbruch1Click()
 
 void TForm2::Sonderzeichen1Click()
 {
-    Form1->Panel5->setVisible(Sonderzeichen1->isChecked());
+    Host()->ShowArea(DocumentHost::Area::SpecialCharacters, Sonderzeichen1->isChecked());
 }
 
 void TForm2::Zwischenablage1Click()
 {
-    Form1->Panel6->setVisible(Zwischenablage1->isChecked());
+    Host()->ShowArea(DocumentHost::Area::ClipboardHistory, Zwischenablage1->isChecked());
 }
 
 void TForm2::Symbolleisten1Click()
 {
-    // The frame's layout keeps the main toolbar above the format bar.
-    if (Symbolleisten1->isChecked()) {
-        Form1->Panel8->show();
-        Form1->Panel4->show();
-    } else {
-        Form1->Panel4->hide();
-        Form1->Panel8->hide();
-    }
+    Host()->ShowArea(DocumentHost::Area::Toolbars, Symbolleisten1->isChecked());
 }
 
 void TForm2::Statusleiste1Click()
 {
-    Form1->StatusBar1->setVisible(Statusleiste1->isChecked());
+    Host()->ShowArea(DocumentHost::Area::StatusBar, Statusleiste1->isChecked());
 }
 
 void TForm2::Drucken1Click()
 {
-    if (Form1->PrintDialog1->Execute(this))
+    if (Host()->ExecutePrintDialog(this))
         RichEdit1->Print(Caption());
 }
 
 void TForm2::Druckereinrichten1Click()
 {
-    Form1->Druckereinrichten1Click();
+    Host()->RunCommand(DocumentHost::Command::PrinterSetup);
 }
 
 void TForm2::Info1Click()
 {
-    Form1->Info1Click();
+    Host()->RunCommand(DocumentHost::Command::About);
 }
 
 void TForm2::Beenden1Click()
 {
-    Form1->Beenden1Click();
+    Host()->RunCommand(DocumentHost::Command::Exit);
 }
 
 void TForm2::Hilfe1Click()
 {
-    Form1->Hilfe1Click();
+    Host()->RunCommand(DocumentHost::Command::Help);
 }
 
 void TForm2::ffnen1Click()
 {
-    Form1->ffnen1Click();
+    Host()->RunCommand(DocumentHost::Command::Open);
 }

@@ -31,17 +31,17 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
 
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
 {
-    if (mask & RichEdit::FName)
+    if (mask & FName)
         qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
-    if (mask & RichEdit::FSize)
+    if (mask & FSize)
         qt.setFontPointSize(format.sizeTwips / 20.0);
-    if (mask & RichEdit::FColor) {
+    if (mask & FColor) {
         if (format.autoColor)
             qt.clearForeground();
         else
             qt.setForeground(format.color);
     }
-    if (mask & RichEdit::FStyle) {
+    if (mask & FStyle) {
         qt.setFontWeight(format.style & CharFormat::Bold ? QFont::Bold : QFont::Normal);
         qt.setFontItalic(format.style & CharFormat::Italic);
         qt.setFontUnderline(format.style & CharFormat::Underline);
@@ -117,16 +117,16 @@ ParaFormat paraFormat(const QTextBlockFormat &qt, bool bullet)
 
 void applyParaFormat(const ParaFormat &format, int mask, QTextBlockFormat &qt)
 {
-    if (mask & RichEdit::FAlignment)
+    if (mask & FAlignment)
         setAlignment(qt, format.alignment);
     TwipIndents in = indents(qt);
     int first = in.li + in.fi; // absolute first-line indent, twips
     int left = -in.fi;         // further lines relative to the first, twips
-    if (mask & RichEdit::FFirstIndent)
+    if (mask & FFirstIndent)
         first = format.firstIndent * 20;
-    if (mask & RichEdit::FLeftIndent)
+    if (mask & FLeftIndent)
         left = format.leftIndent * 20;
-    if (mask & RichEdit::FRightIndent)
+    if (mask & FRightIndent)
         in.ri = format.rightIndent * 20;
     in.li = first + left;
     in.fi = -left;

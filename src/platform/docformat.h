@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/richedit.h"
+#include "platform/formats.h"
 
 #include <QFont>
 #include <QTextBlockFormat>
@@ -33,7 +33,7 @@ inline int pxToTwips(double px) { return qRound(px * 15.0); }
 /// Reads a Qt character format; properties it lacks come from `base` (the
 /// document's default font).
 CharFormat charFormat(const QTextCharFormat &qt, const QFont &base);
-/// Writes the fields named by `mask` (RichEdit::CharField bits) into `qt`.
+/// Writes the fields named by `mask` (CharField bits) into `qt`.
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt);
 
 /// Indents of a block in twips: {li, fi, ri} as RTF names them

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/richedit.h"
+#include "platform/formats.h"
 
 #include <QByteArrayView>
 #include <QString>

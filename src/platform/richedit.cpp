@@ -165,19 +165,26 @@ struct RichEdit::Private
 {
     RichEdit *q = nullptr;
     LineCache lines;
-    QMetaObject::Connection contentsConnection;
+    QList<QMetaObject::Connection> documentConnections;
     int lastAnchor = -1;
     int lastPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
 
+    /// Follows the document the control holds now: the line cache, and the
+    /// control's own signals, which listeners keep across LoadFile.
     void watch(QTextDocument *doc)
     {
-        QObject::disconnect(contentsConnection);
-        contentsConnection = QObject::connect(doc, &QTextDocument::contentsChange, q,
-                                              [this, doc](int from, int, int) {
-                                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
-                                              });
+        for (const QMetaObject::Connection &c : std::as_const(documentConnections))
+            QObject::disconnect(c);
+        documentConnections = {
+            QObject::connect(doc, &QTextDocument::contentsChange, q,
+                             [this, doc](int from, int, int) {
+                                 lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                             }),
+            QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
+            QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
+        };
         lines.clear();
     }
 
@@ -274,6 +281,9 @@ void RichEdit::LoadFile(const QString &path)
     d->watch(doc);
     if (old && old != doc && old->parent() == this)
         delete old;
+    // The new document's own signals came before the control followed it.
+    Q_EMIT ContentsChanged();
+    Q_EMIT ModifiedChanged(doc->isModified());
     QTextCursor c(doc);
     setTextCursor(c);
     // A new document: the caret's format and paragraph are new even when its
@@ -507,7 +517,8 @@ void RichEdit::AppendLine(const QString &text)
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     const bool lastEmpty = doc->lastBlock().length() <= 1;
-    const int expected = TextLength() + int(line.size()) + 2;
+    // Every line break of the text counts two positions, as the one added.
+    const int expected = TextLength() + int(line.size()) + int(line.count(QLatin1Char('\n'))) + 2;
     d->withoutUndo([&] {
         if (lastEmpty) {
             c.insertText(line);

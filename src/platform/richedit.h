@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/formats.h"
+
 #include <QColor>
 #include <QKeySequence>
 #include <QList>
@@ -10,40 +12,6 @@
 
 class QPrinter;
 class QTextDocument;
-
-/// Character format as the program sees it. Sizes are kept in twentieths of a
-/// point; `size()` reads whole points, truncating.
-struct CharFormat
-{
-    enum StyleFlag { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
-
-    QString name;          ///< font face, at most 31 characters
-    int sizeTwips = 220;   ///< size in twentieths of a point
-    bool autoColor = true; ///< automatic colour: the window text colour
-    QColor color;          ///< explicit colour when autoColor is false
-    int style = 0;         ///< StyleFlag bits
-
-    int size() const { return sizeTwips / 20; }
-    void setSize(int points) { sizeTwips = points * 20; }
-    bool operator==(const CharFormat &) const = default;
-};
-
-/// Paragraph format in whole points. `leftIndent` is relative to `firstIndent`.
-struct ParaFormat
-{
-    enum AlignmentValue { Left = 0, Right = 1, Center = 2, Justify = 3 };
-    enum NumberingValue { None = 0, Bullet = 1 };
-
-    int alignment = Left;
-    int firstIndent = 0; ///< first line, from the left margin
-    int leftIndent = 0;  ///< further lines, relative to the first line
-    int rightIndent = 0; ///< from the right margin
-    int numbering = None;
-    bool operator==(const ParaFormat &) const = default;
-};
-
-/// How the text of a plain-text document was encoded on disk.
-enum class TextEncoding { Windows1252, Utf8, Utf8Bom };
 
 /// The rich text control of a document window (`RichEdit1`).
 ///
@@ -114,9 +82,9 @@ public:
     ParaFormat ParagraphFormat() const;
     void SetParagraphFormat(const ParaFormat &format, int changedFields);
 
-    /// Field masks for the setters: only the named fields are written.
-    enum CharField { FName = 1, FSize = 2, FColor = 4, FStyle = 8 };
-    enum ParaField { FAlignment = 1, FFirstIndent = 2, FLeftIndent = 4, FRightIndent = 8, FNumbering = 16 };
+    /// Field masks for the setters (also reachable as RichEdit::FName ...).
+    using enum CharField;
+    using enum ParaField;
 
     /// The printer Print() uses, shared by the whole program; the print and
     /// printer set-up dialogs configure it.
@@ -128,6 +96,10 @@ public:
     QList<QKeySequence> routedShortcuts() const;
 
 Q_SIGNALS:
+    /// The modified flag changed (whatever document the control holds).
+    void ModifiedChanged(bool modified);
+    /// The text or its formatting changed.
+    void ContentsChanged();
     void OnSelectionChange();
     void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);

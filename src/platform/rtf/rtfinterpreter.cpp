@@ -2,7 +2,7 @@
 
 #include "platform/codepages.h"
 #include "platform/docformat.h"
-#include "platform/richedit.h"
+#include "platform/formats.h"
 #include "platform/rtf/rtfdocumentbuilder.h"
 
 #include <QBrush>

@@ -1,4 +1,4 @@
-#include "document/designer.h"
+#include "platform/designer.h"
 
 #include "platform/dialogs.h"
 
