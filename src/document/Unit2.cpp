@@ -1,6 +1,7 @@
 #include "document/Unit2.h"
 
 #include "app/Unit1.h"
+#include "app/appicon.h"
 #include "app/settings.h"
 #include "document/designer.h"
 #include "platform/dialogs.h"
@@ -50,6 +51,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Untitled);
+    setWindowIcon(applicationIcon());
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
