@@ -13,12 +13,15 @@ for tool in desktop-file-validate appstreamcli identify; do
 done
 
 id=de.velkorsoftware.VelkorEdit
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/velkor-install.XXXXXX")
+# A blank in the prefix, as in a folder named by a person: the entry must
+# quote the program's path.
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/velkor install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; rm -f "$prefix.log"; fail "cmake --install failed"; }
 rm -f "$prefix.log"
+echo "installed into: $prefix"
 
 bin="$prefix/bin/velkor-edit"
 desktop="$prefix/share/applications/$id.desktop"
@@ -32,7 +35,10 @@ appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metain
 
 # One key of the desktop entry, e.g. `entry Exec`.
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry Exec)" = "velkor-edit %f" ] || fail "Exec is \"$(entry Exec)\", not \"velkor-edit %f\""
+# The installed program by its full path, so that the entry works without
+# the prefix's bin folder on the PATH; the file opened is passed as %f.
+[ "$(entry Exec)" = "\"$bin\" %f" ] || fail "Exec is '$(entry Exec)', not '\"$bin\" %f'"
+[ "$(entry TryExec)" = "$bin" ] || fail "TryExec is '$(entry TryExec)', not '$bin'"
 [ "$(entry Icon)" = "$id" ] || fail "Icon is \"$(entry Icon)\", not \"$id\""
 [ "$(entry GenericName)" = "Textverarbeitung" ] || fail "GenericName is \"$(entry GenericName)\""
 for category in Office WordProcessor; do
@@ -41,8 +47,6 @@ done
 for type in application/rtf text/rtf text/plain; do
   [[ ";$(entry MimeType)" == *";$type;"* ]] || fail "MimeType lacks $type"
 done
-# The program named by Exec is the one installed under the prefix.
-[ -x "$prefix/bin/$(entry Exec | cut -d' ' -f1)" ] || fail "Exec does not name the installed program"
 
 # The icon the entry names, in every size the theme offers, really of that size.
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
