@@ -16,7 +16,19 @@ id=de.velkorsoftware.VelkorEdit
 # A blank in the prefix, as in a folder named by a person: the entry must
 # quote the program's path.
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/velkor install.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
+# The install step writes its list of files into the build folder; keep the
+# list of the user's own installation.
+manifest="$build/install_manifest.txt"
+saved=""
+if [ -f "$manifest" ]; then
+  saved="$prefix.manifest"
+  cp "$manifest" "$saved"
+fi
+restore() {
+  rm -rf "$prefix"
+  if [ -n "$saved" ]; then mv -f "$saved" "$manifest"; else rm -f "$manifest"; fi
+}
+trap restore EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; rm -f "$prefix.log"; fail "cmake --install failed"; }

@@ -160,8 +160,6 @@ e2e_start_a11y() {
   wait_for 15 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     || fail "the accessibility bus did not start ($(cat "$E2E_WORK/at-spi.log"))"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-  export QT_ACCESSIBILITY=1
-  export NO_AT_BRIDGE=0
 }
 
 # e2e_start_app PROGRAM [ARGS...]: starts the program in the background.
