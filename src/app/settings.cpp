@@ -1,10 +1,9 @@
 #include "app/settings.h"
+#include "app/placement.h"
 #include "platform/settingsstore.h"
 #include "platform/strtoint.h"
 
-#include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -63,55 +62,6 @@ void setOuterGeometry(QWidget *frame, const QRect &outer)
     frame->resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
 }
 
-/// The stored bounds are the outer rectangle, but the size of a window that
-/// has not been shown can only be set for its client area: the window
-/// manager's frame is not known yet. This filter waits until the frame
-/// reports margins in the normal state and then makes the outer rectangle
-/// the stored one, so the frame does not grow by its title bar at every start.
-class OuterSizeFixer : public QObject
-{
-public:
-    OuterSizeFixer(QWidget *frame, const QRect &outer) : QObject(frame), m_frame(frame), m_outer(outer) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_frame && !m_done) {
-            switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::WindowStateChange:
-                fixWhenFramed();
-                break;
-            default:
-                break;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void fixWhenFramed()
-    {
-        // A maximized or minimized frame keeps waiting: the correction
-        // applies to the normal bounds, once it is back in the normal state.
-        if (!m_frame || !m_frame->isVisible()
-            || (m_frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-            return;
-        const QMargins m = frameMargins(m_frame);
-        if (m.isNull())
-            return;
-        m_done = true;
-        m_frame->removeEventFilter(this);
-        deleteLater();
-        setOuterGeometry(m_frame, m_outer);
-    }
-
-    QPointer<QWidget> m_frame;
-    QRect m_outer;
-    bool m_done = false;
-};
-
 } // namespace
 
 void RestoreFramePlacement(QWidget *frame)
@@ -127,7 +77,7 @@ void RestoreFramePlacement(QWidget *frame)
         frame->setWindowState(frame->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     setOuterGeometry(frame, outer);
     if (!frame->isVisible() && frameMargins(frame).isNull())
-        frame->installEventFilter(new OuterSizeFixer(frame, outer));
+        KeepOuterBounds(frame, outer);
 
     if (ReadIntegerSetting(QStringLiteral("WinState"), 0) == 1)
         frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
