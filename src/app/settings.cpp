@@ -2,6 +2,7 @@
 #include "app/placement.h"
 #include "platform/settingsstore.h"
 #include "platform/strtoint.h"
+#include "platform/windowframe.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,22 +43,12 @@ QSize primaryScreenSize()
     return screen ? screen->geometry().size() : QSize();
 }
 
-/// The room the window system's frame takes around the frame's client area;
-/// zero while the window has no frame yet (not shown, or no window manager).
-QMargins frameMargins(const QWidget *frame)
-{
-    const QRect outer = frame->frameGeometry();
-    const QRect inner = frame->geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
-}
-
 /// Places the frame so that its outer rectangle is `outer`: a top-level
 /// move() places the outer corner on every platform; the size applies to the
 /// client area and so has to leave out the margins known now.
 void setOuterGeometry(QWidget *frame, const QRect &outer)
 {
-    const QMargins m = frameMargins(frame);
+    const QMargins m = CurrentFrameMargins(frame);
     frame->move(outer.topLeft());
     frame->resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
 }
@@ -76,7 +67,7 @@ void RestoreFramePlacement(QWidget *frame)
     if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         frame->setWindowState(frame->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     setOuterGeometry(frame, outer);
-    if (!frame->isVisible() && frameMargins(frame).isNull())
+    if (!frame->isVisible() && CurrentFrameMargins(frame).isNull())
         KeepOuterBounds(frame, outer);
 
     if (ReadIntegerSetting(QStringLiteral("WinState"), 0) == 1)
@@ -89,9 +80,10 @@ void SaveFramePlacement(QWidget *frame)
         WriteIntegerSetting(QStringLiteral("WinState"), 1);
         return;
     }
-    QRect outer = frame->frameGeometry();
-    if (frame->isMinimized())
-        outer = frame->normalGeometry().marginsAdded(frameMargins(frame));
+    // The window manager's decoration as it publishes it now, not as Qt
+    // last cached it.
+    const QRect client = frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+    const QRect outer = client.marginsAdded(CurrentFrameMargins(frame));
     WriteIntegerSetting(QStringLiteral("WinState"), 0);
     WriteIntegerSetting(QStringLiteral("StartX"), outer.left());
     WriteIntegerSetting(QStringLiteral("StartY"), outer.top());
