@@ -5,6 +5,7 @@
 #include "platform/designer.h"
 #include "platform/richedit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void creationReadsViewValues();
     void caretText();
     void modifiedMarker();
+    void statusLineSpoken();
     void insertLeavesClipboardAlone();
 };
 
@@ -560,6 +562,46 @@ void tst_DocWindow::modifiedMarker()
     QCOMPARE(doc->Label2->text(), QStringLiteral("Geändert"));
     doc->Speichern1->trigger();
     QCOMPARE(doc->Label2->text(), QString());
+}
+
+namespace {
+QString spokenName(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+} // namespace
+
+// What a screen reader reads from the status line is what it shows. A label
+// announces a new text (NameChanged) only while it has no fixed accessible
+// name, so neither field may carry one. (The announcement itself cannot be
+// observed here: the offscreen platform has no accessibility bridge, and Qt
+// hands no events to an update handler without one.)
+void tst_DocWindow::statusLineSpoken()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("s.txt"), "abc");
+    FrameEnv env({path});
+    TForm2 *doc = env.newDocument();
+    for (QLabel *field : {doc->Label1, doc->Label2})
+        QVERIFY2(field->accessibleName().isEmpty(), qPrintable(field->accessibleName()));
+
+    // Unchanged, no key pressed yet: nothing to hear from either field.
+    QCOMPARE(spokenName(doc->Label1), QString());
+    QCOMPARE(spokenName(doc->Label2), QString());
+
+    doc->RichEdit1->setFocus();
+    QTRY_VERIFY(doc->RichEdit1->hasFocus());
+    QTest::keyClick(doc->RichEdit1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(doc->RichEdit1, QStringLiteral("x"));
+    QCOMPARE(spokenName(doc->Label1), QStringLiteral(" 1, 5 "));
+    QCOMPARE(spokenName(doc->Label2), QStringLiteral("Geändert"));
+
+    doc->Speichern1->trigger();
+    QCOMPARE(spokenName(doc->Label2), QString());
+    QCOMPARE(spokenName(doc->Label1), QStringLiteral(" 1, 5 "));
+    for (QLabel *field : {doc->Label1, doc->Label2})
+        QVERIFY2(field->accessibleName().isEmpty(), qPrintable(field->accessibleName()));
 }
 
 void tst_DocWindow::insertLeavesClipboardAlone()

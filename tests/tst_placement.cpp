@@ -1,4 +1,5 @@
 #include "platform/apptitle.h"
+#include "app/placement.h"
 #include "app/settings.h"
 #include "platform/errors.h"
 #include "platform/settingsstore.h"
@@ -10,6 +11,17 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+/// One report of the window system to OuterBounds and the step expected.
+struct BoundsReport
+{
+    OuterBounds::Phase phase;
+    QMargins margins;
+    QRect client;
+    std::optional<QRect> set;
+    bool done;
+};
+Q_DECLARE_METATYPE(QList<BoundsReport>)
 
 /// The frame's position, size and maximized state from the settings file and back.
 class tst_Placement : public QObject
@@ -31,6 +43,8 @@ private Q_SLOTS:
     void maximizedQuitKeepsEarlierBounds();
     void restartsDoNotGrowTheFrame();
     void typedValueFailsTheStep();
+    void outerBoundsSteps_data();
+    void outerBoundsSteps();
 
 private:
     void writeRaw(const QByteArray &bytes);
@@ -265,6 +279,63 @@ void tst_Placement::typedValueFailsTheStep()
         QCOMPARE(f.message(), QStringLiteral("Ungültiger Datentyp für 'StartX'"));
     }
     QVERIFY(!frame->isMaximized());
+}
+
+void tst_Placement::outerBoundsSteps_data()
+{
+    using P = OuterBounds::Phase;
+    // Stored outer bounds 120,110 640x480; a decoration of 1 px with a
+    // 20 px title bar and a 5 px bottom edge in the normal state, only the
+    // 19 px title bar while maximized.
+    const QMargins normal(1, 20, 1, 5);
+    const QMargins maximized(0, 19, 0, 0);
+    const QRect placed(121, 130, 638, 455);
+    const QRect screen(0, 19, 1280, 781);
+    QTest::addColumn<QList<BoundsReport>>("reports");
+
+    QTest::newRow("normal start")
+        << QList<BoundsReport>{{P::Hidden, {}, QRect(120, 110, 640, 480), std::nullopt, false},
+                               {P::Normal, normal, QRect(121, 130, 640, 480), placed, true}};
+    QTest::newRow("already in place")
+        << QList<BoundsReport>{{P::Normal, normal, placed, std::nullopt, true}};
+    QTest::newRow("no window manager: no decoration, nothing to do")
+        << QList<BoundsReport>{{P::Normal, {}, QRect(120, 110, 640, 480), std::nullopt, false},
+                               {P::Normal, {}, QRect(120, 110, 640, 480), std::nullopt, false}};
+    QTest::newRow("maximized start, decoration published with the state")
+        << QList<BoundsReport>{{P::Hidden, {}, QRect(120, 110, 640, 480), std::nullopt, false},
+                               {P::Maximized, maximized, screen, std::nullopt, false},
+                               {P::Normal, normal, QRect(121, 130, 640, 480), placed, true}};
+    // The measured fault: the state change arrives while the maximized
+    // decoration is still published; setting the size from it and stopping
+    // there left the frame at 119,109 642x486.
+    QTest::newRow("maximized start, decoration published late")
+        << QList<BoundsReport>{{P::Maximized, maximized, screen, std::nullopt, false},
+                               {P::Normal, maximized, QRect(121, 130, 1280, 781), QRect(120, 129, 640, 461), false},
+                               {P::Normal, maximized, QRect(120, 129, 640, 461), std::nullopt, false},
+                               {P::Normal, normal, QRect(120, 129, 640, 461), placed, true}};
+    QTest::newRow("same decoration in both states: the request waits for its answer")
+        << QList<BoundsReport>{{P::Maximized, normal, screen, std::nullopt, false},
+                               {P::Normal, normal, QRect(121, 130, 1280, 781), placed, false},
+                               {P::Normal, normal, QRect(121, 130, 1280, 781), std::nullopt, false},
+                               {P::Normal, normal, placed, std::nullopt, false},
+                               {P::Maximized, normal, screen, std::nullopt, true},
+                               {P::Normal, normal, QRect(300, 300, 200, 200), std::nullopt, true}};
+    QTest::newRow("minimized waits")
+        << QList<BoundsReport>{{P::Hidden, normal, QRect(121, 130, 640, 480), std::nullopt, false},
+                               {P::Normal, normal, QRect(121, 130, 640, 480), placed, true}};
+}
+
+void tst_Placement::outerBoundsSteps()
+{
+    QFETCH(QList<BoundsReport>, reports);
+    OuterBounds bounds(QRect(120, 110, 640, 480));
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const BoundsReport &r = reports.at(i);
+        const OuterBounds::Step step = bounds.next(r.phase, r.margins, r.client);
+        const QByteArray where = "report " + QByteArray::number(i);
+        QVERIFY2(step.client == r.set, where);
+        QVERIFY2(step.done == r.done, where);
+    }
 }
 
 int main(int argc, char **argv)

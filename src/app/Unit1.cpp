@@ -9,11 +9,13 @@
 #include "platform/clipboardtext.h"
 #include "platform/errordisplay.h"
 #include "platform/errors.h"
+#include "platform/glyphs.h"
 #include "platform/help.h"
 #include "platform/richedit.h"
 #include "platform/strtoint.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -45,12 +47,6 @@ QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shadow shadow)
     p->setObjectName(QString::fromLatin1(name));
     p->setFrameStyle(QFrame::Panel | shadow);
     return p;
-}
-
-QIcon standardGlyph(const char *theme, QStyle::StandardPixmap fallback)
-{
-    return QIcon::fromTheme(QString::fromLatin1(theme),
-                            QApplication::style()->standardIcon(fallback));
 }
 
 /// 20×20 pictures of the paragraph buttons: nine bars, or three bullets.
@@ -165,6 +161,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     rows->addWidget(StatusBar1);
 
     buildMenu();
+    // Popup menus are windows of their own and do not inherit the frame's
+    // font; they show in the menu bar's.
+    QApplication::setFont(menuBar()->font(), "QMenu");
 
     FHintTimer = new QTimer(this);
     FHintTimer->setSingleShot(true);
@@ -215,15 +214,15 @@ void TForm1::buildToolbar()
         void (TForm1::*handler)();
     };
     const Button buttons[] = {
-        {&RxSpeedButton1, "RxSpeedButton1", 5, 41, "&Neu", "Neu", standardGlyph("document-new", QStyle::SP_FileIcon), &TForm1::RxSpeedButton1Click},
-        {&RxSpeedButton2, "RxSpeedButton2", 50, 46, "&Öffnen", "Öffnen", standardGlyph("document-open", QStyle::SP_DialogOpenButton), &TForm1::RxSpeedButton2Click},
-        {&RxSpeedButton3, "RxSpeedButton3", 100, 56, "&Speichern", "Speichern", standardGlyph("document-save", QStyle::SP_DialogSaveButton), &TForm1::RxSpeedButton3Click},
-        {&RxSpeedButton4, "RxSpeedButton4", 160, 46, "&Drucken", "Drucken", standardGlyph("document-print", QStyle::SP_ComputerIcon), &TForm1::RxSpeedButton4Click},
-        {&RxSpeedButton5, "RxSpeedButton5", 215, 61, "&Rückgänig", "Rückgänig", standardGlyph("edit-undo", QStyle::SP_ArrowBack), &TForm1::RxSpeedButton5Click},
-        {&RxSpeedButton6, "RxSpeedButton6", 280, 76, "&Ausschneiden", "Ausschneiden", standardGlyph("edit-cut", QStyle::SP_DialogDiscardButton), &TForm1::RxSpeedButton6Click},
-        {&RxSpeedButton7, "RxSpeedButton7", 360, 56, "&Kopieren", "Kopieren", standardGlyph("edit-copy", QStyle::SP_FileDialogDetailedView), &TForm1::RxSpeedButton7Click},
-        {&RxSpeedButton8, "RxSpeedButton8", 420, 56, "&Einfügen", "Einfügen", standardGlyph("edit-paste", QStyle::SP_FileDialogContentsView), &TForm1::RxSpeedButton8Click},
-        {&RxSpeedButton19, "RxSpeedButton19", 485, 51, "&Suchen", "Suchen", standardGlyph("edit-find", QStyle::SP_FileDialogInfoView), &TForm1::RxSpeedButton19Click},
+        {&RxSpeedButton1, "RxSpeedButton1", 5, 41, "&Neu", "Neu", ToolbarGlyph(QStringLiteral("document-new")), &TForm1::RxSpeedButton1Click},
+        {&RxSpeedButton2, "RxSpeedButton2", 50, 46, "&Öffnen", "Öffnen", ToolbarGlyph(QStringLiteral("document-open")), &TForm1::RxSpeedButton2Click},
+        {&RxSpeedButton3, "RxSpeedButton3", 100, 56, "&Speichern", "Speichern", ToolbarGlyph(QStringLiteral("document-save")), &TForm1::RxSpeedButton3Click},
+        {&RxSpeedButton4, "RxSpeedButton4", 160, 46, "&Drucken", "Drucken", ToolbarGlyph(QStringLiteral("document-print")), &TForm1::RxSpeedButton4Click},
+        {&RxSpeedButton5, "RxSpeedButton5", 215, 61, "&Rückgänig", "Rückgänig", ToolbarGlyph(QStringLiteral("edit-undo")), &TForm1::RxSpeedButton5Click},
+        {&RxSpeedButton6, "RxSpeedButton6", 280, 76, "&Ausschneiden", "Ausschneiden", ToolbarGlyph(QStringLiteral("edit-cut")), &TForm1::RxSpeedButton6Click},
+        {&RxSpeedButton7, "RxSpeedButton7", 360, 56, "&Kopieren", "Kopieren", ToolbarGlyph(QStringLiteral("edit-copy")), &TForm1::RxSpeedButton7Click},
+        {&RxSpeedButton8, "RxSpeedButton8", 420, 56, "&Einfügen", "Einfügen", ToolbarGlyph(QStringLiteral("edit-paste")), &TForm1::RxSpeedButton8Click},
+        {&RxSpeedButton19, "RxSpeedButton19", 485, 51, "&Suchen", "Suchen", ToolbarGlyph(QStringLiteral("edit-find")), &TForm1::RxSpeedButton19Click},
     };
     for (const Button &b : buttons) {
         *b.slot = MakeSpeedButton(Panel4, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.hint),
@@ -688,6 +687,10 @@ void TForm1::UpdateWindowMenu()
         return;
     QAction *sep = Fenster1->addSeparator();
     FWindowListActions << sep;
+    // One choice among several: the active window is marked as a selected
+    // option, the others carry no empty check boxes.
+    auto *choice = new QActionGroup(sep);
+    choice->setExclusive(true);
     TForm2 *active = ActiveDocument();
     int n = 1;
     for (TForm2 *doc : docs) {
@@ -696,6 +699,7 @@ void TForm1::UpdateWindowMenu()
         auto *a = new QAction(QStringLiteral("&%1 %2").arg(n++).arg(caption), Fenster1);
         a->setCheckable(true);
         a->setChecked(doc == active);
+        choice->addAction(a);
         a->setProperty("HelpContext", 0);
         QPointer<TForm2> target(doc);
         connect(a, &QAction::triggered, this, [this, target] {

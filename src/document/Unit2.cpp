@@ -92,14 +92,15 @@ TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(hos
     status->setSpacing(0);
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Position"));
+    // No fixed accessible names on the two status texts: a label without one
+    // is read by what it shows and announces each change of its text.
+    Label1->setAccessibleDescription(QStringLiteral("Zeile, Spalte"));
     Bevel1 = new QFrame(Panel2);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     Bevel1->setFixedWidth(6);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAccessibleName(QStringLiteral("Geändert"));
     StatusBar1 = new QSizeGrip(Panel2);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedWidth(19);
