@@ -26,7 +26,7 @@
 #   e2e_on_cleanup CMD...    runs CMD at exit, before the processes are stopped
 #
 # Environment set for the program: XDG_CONFIG_HOME (a fresh folder under
-# $E2E_WORK), QT_QPA_PLATFORM=xcb, LANG=de_DE.UTF-8 (LC_CTYPE C.UTF-8, as the
+# $E2E_WORK), QT_QPA_PLATFORM=xcb, LANG=de_DE.UTF-8 (LC_CTYPE C.UTF-8 only when the
 # German locale may not be generated), and after e2e_start_a11y
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and DBUS_SESSION_BUS_ADDRESS.
 # Every process started here is stopped by its own id when the script ends.
@@ -116,8 +116,12 @@ e2e_init() {
   mkdir -p "$XDG_CONFIG_HOME"
   export QT_QPA_PLATFORM=xcb
   export LANG=de_DE.UTF-8
-  export LC_CTYPE=C.UTF-8
-  unset LC_ALL
+  unset LC_ALL LC_CTYPE
+  # scripts/deps.sh generates the German locale; where it is missing the
+  # character set still has to be UTF-8.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    export LC_CTYPE=C.UTF-8
+  fi
 }
 
 wait_for() {
@@ -140,7 +144,7 @@ app_exited() {
 # e2e_start_x [WIDTHxHEIGHTxDEPTH]: Xvfb picks a free display itself.
 e2e_start_x() {
   local screen=${1:-1280x800x24}
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
   _e2e_pids+=($!)
   wait_for 15 test -s "$E2E_WORK/display" || fail "Xvfb did not start ($(cat "$E2E_WORK/xvfb.log"))"
   export DISPLAY=":$(head -n 1 "$E2E_WORK/display")"
