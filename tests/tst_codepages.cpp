@@ -59,7 +59,8 @@ void tst_codepages::multiByteRun()
     QCOMPARE(codepages::decode(QByteArray("\x93\xfa\x96\x7b"), 932), QStringLiteral("日本"));
     QCOMPARE(codepages::codePageForCharset(238), 1250);
     QCOMPARE(codepages::codePageForCharset(0), 1252);
-    QCOMPARE(codepages::codePageForCharset(2), 0);
+    QCOMPARE(codepages::codePageForCharset(2), codepages::kSymbolCodePage);
+    QCOMPARE(codepages::codePageForCharset(255), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_codepages)

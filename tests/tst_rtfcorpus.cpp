@@ -36,7 +36,7 @@ const QHash<QString, QStringList> &knownContent()
         {"truncated.rtf", {QStringLiteral("Abgeschnitten mitten im Wo")}},
         {"deep.rtf", {QStringLiteral("tief"), QStringLiteral("innen"), QStringLiteral("wieder oben")}},
         {"binhuge.rtf", {QStringLiteral("vor")}},
-        {"bin.rtf", {QStringLiteral("acd")}},
+        {"bin.rtf", {QStringLiteral("a\uFFFCcd")}}, // the picture is one character
         {"codepages.rtf", {QString::fromUtf8("ščř"), QString::fromUtf8("Привет"), QString::fromUtf8("あい"), QString::fromUtf8("αβγ")}},
         {"unicode.rtf", {QString::fromUtf8("€"), QString::fromUtf8("😀")}},
         {"table.rtf", {QStringLiteral("A1\tB1\tC1\nA2\t\tC2\nDanach")}},

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QTextList>
 #include <QtTest>
 
@@ -43,7 +44,9 @@ QPair<QString, QString> tags(const QTextCharFormat &f)
 
 /// The document as text with tags: paragraphs joined by '|', each led by its
 /// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
-/// bullet, alignment c/r/j, indents in twips).
+/// bullet ("*1" for the first nested level), alignment c/r/j, indents in
+/// twips). A picture is "{png 10x20}" (its type and size in pixels), or
+/// "{box 10x20}" for one kept as read.
 QString render(const QTextDocument &doc)
 {
     QStringList blocks;
@@ -51,9 +54,10 @@ QString render(const QTextDocument &doc)
         QStringList props;
         const QTextBlockFormat bf = b.blockFormat();
         if (b.textList()) {
-            props << "*";
-            if (b.textList()->format().style() != QTextListFormat::ListDisc)
-                props << "not-disc";
+            const int level = docformat::bulletLevel(b.textList()->format());
+            props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
+            if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
+                props << "wrong-bullet";
             if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
                 props << "not-hanging"; // bullet not laid out at the first-line indent
         } else if (bf.hasProperty(docformat::kFirstLineOffset)) {
@@ -72,6 +76,15 @@ QString render(const QTextDocument &doc)
         QPair<QString, QString> current;
         QString text;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                const QString type = image.hasProperty(docformat::kPictureRtf)
+                                         ? QStringLiteral("box")
+                                         : image.property(docformat::kPictureType).toString();
+                text += QStringLiteral("{%1 %2x%3}").arg(type).arg(image.width()).arg(image.height())
+                            .repeated(it.fragment().length());
+                continue;
+            }
             const QPair<QString, QString> t = tags(it.fragment().charFormat());
             if (t != current) {
                 if (!text.isEmpty())
@@ -239,14 +252,15 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("unknown group keeps text") << QByteArray(R"({\rtf1 a{\frob b}c})") << "abc";
     QTest::newRow("info stylesheet skipped")
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
-    QTest::newRow("header footer footnote skipped")
-        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab";
+    QTest::newRow("header footer skipped, footnote at the end")
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab|__________|N";
     QTest::newRow("field keeps result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
     QTest::newRow("field without star")
         << QByteArray(R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 3}}})") << "3";
-    QTest::newRow("pict skipped") << QByteArray(R"({\rtf1 a{\pict\pngblip 89504e47}b})") << "ab";
-    QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "ac";
+    QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")
+                                   << "a{png 10x20}b";
+    QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "a{box 32x32}c";
     QTest::newRow("bin at top level") << QByteArray(R"({\rtf1 a\bin2 xyb})") << "ab";
     QTest::newRow("bin huge") << QByteArray(R"({\rtf1 a{\pict\bin2147483647 xyz}b})") << "a";
     QTest::newRow("bin negative") << QByteArray(R"({\rtf1 a\bin-5 b})") << "ab";
@@ -318,18 +332,20 @@ void tst_RtfReader::producers_data()
                           << QString::fromUtf8(
                                  "[c]<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
                                  "|[j li0 fi567 ri0]<f:Calibri><11pt>Die Umsätze stiegen um 5\u00a0% auf 1.000\u00a0€. Siehe </pt></f>"
-                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.</pt></f>"
+                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
                                  "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
                                  "|[li720 fi-360 ri0]<f:Calibri><11pt>2.\tSchritt zwei</pt></f>"
-                                 "|<f:Calibri><11pt>Schluss</pt></f>");
+                                 "|<f:Calibri><11pt>Schluss</pt></f>"
+                                 "|<f:Times New Roman>__________</f>"
+                                 "|<f:Times New Roman><10pt>[1] Eine Fußnote.</pt></f>");
     QTest::newRow("libreoffice") << "libreoffice.rtf"
                                  << QString::fromUtf8(
                                         "<f:Liberation Serif>Grüß aus Köln</f>"
                                         "|[r]<b><f:Liberation Serif><c:#c9211e>Rechtsbündig</c></f></b>"
                                         "|[* li720 fi-360 ri0]<f:Liberation Serif>Eins</f>"
-                                        "|[* li1080 fi-360 ri0]<f:Liberation Serif>Zwei</f>"
+                                        "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>Zwei</f>"
                                         "|<i><u><f:Liberation Serif>kursiv</f></u></i><f:Liberation Serif> und </f>"
                                         "<s><f:Liberation Serif>weg</f></s><f:Liberation Serif><10pt> klein</pt></f>");
     QTest::newRow("abiword") << "abiword.rtf"
@@ -401,7 +417,7 @@ void tst_RtfReader::malformed_data()
     QTest::addColumn<QString>("tagged");
     QTest::newRow("leading white space") << QByteArray(" \r\n\t{\\rtf1 a}") << "a";
     QTest::newRow("truncated") << QByteArray(R"({\rtf1 a\b b)") << "a<b>b</b>";
-    QTest::newRow("truncated in escape") << QByteArray(R"({\rtf1 a\'e)") << "ae";
+    QTest::newRow("truncated in escape") << QByteArray(R"({\rtf1 a\'e)") << "a";
     QTest::newRow("truncated after backslash") << QByteArray("{\\rtf1 a\\") << "a";
     QTest::newRow("truncated in fonttbl") << QByteArray(R"({\rtf1{\fonttbl{\f0 Ari)") << "";
     QTest::newRow("extra closing braces") << QByteArray(R"({\rtf1 a}}}b)") << "a";

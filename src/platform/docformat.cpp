@@ -1,6 +1,9 @@
 #include "platform/docformat.h"
 
 #include <QBrush>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
 
 namespace docformat {
 
@@ -31,8 +34,13 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
 
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
 {
-    if (mask & RichEdit::FName)
-        qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
+    if (mask & RichEdit::FName) {
+        const QString name = format.name.left(kMaxFaceName);
+        const QStringList old = qt.fontFamilies().toStringList();
+        if (old.isEmpty() || old.first() != name)
+            qt.clearProperty(kFontCharset);
+        qt.setFontFamilies(QStringList{name});
+    }
     if (mask & RichEdit::FSize)
         qt.setFontPointSize(format.sizeTwips / 20.0);
     if (mask & RichEdit::FColor) {
@@ -77,6 +85,71 @@ void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
         qt.clearProperty(kFirstLineOffset);
         qt.setTextIndent(twipsToPx(in.fi));
     }
+}
+
+QTextListFormat bulletListFormat(int level)
+{
+    static const QTextListFormat::Style styles[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
+                                                    QTextListFormat::ListSquare};
+    QTextListFormat lf;
+    lf.setStyle(level <= 0 ? QTextListFormat::ListDisc : styles[level % 3]);
+    lf.setIndent(0);
+    if (level > 0)
+        lf.setProperty(kListLevel, level);
+    return lf;
+}
+
+int bulletLevel(const QTextListFormat &list)
+{
+    return list.hasProperty(kListLevel) ? std::max(0, list.intProperty(kListLevel)) : 0;
+}
+
+TwipSpacing spacing(const QTextBlockFormat &qt)
+{
+    TwipSpacing s;
+    s.before = pxToTwips(qt.topMargin());
+    s.after = pxToTwips(qt.bottomMargin());
+    switch (qt.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (qt.lineHeight() != 100.0) {
+            s.line = qRound(qt.lineHeight() * 240.0 / 100.0);
+            s.multiple = true;
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight: s.line = pxToTwips(qt.lineHeight()); break;
+    case QTextBlockFormat::FixedHeight: s.line = -pxToTwips(qt.lineHeight()); break;
+    default: break;
+    }
+    return s;
+}
+
+void setSpacing(QTextBlockFormat &qt, const TwipSpacing &s)
+{
+    // Zero values leave no property behind, so that a format without
+    // spacing compares equal to one that never had any.
+    if (s.before)
+        qt.setTopMargin(twipsToPx(s.before));
+    else
+        qt.clearProperty(QTextFormat::BlockTopMargin);
+    if (s.after)
+        qt.setBottomMargin(twipsToPx(s.after));
+    else
+        qt.clearProperty(QTextFormat::BlockBottomMargin);
+    if (s.line == 0) {
+        qt.clearProperty(QTextFormat::LineHeight);
+        qt.clearProperty(QTextFormat::LineHeightType);
+    } else if (s.multiple)
+        qt.setLineHeight(std::abs(s.line) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (s.line > 0)
+        qt.setLineHeight(twipsToPx(s.line), QTextBlockFormat::MinimumHeight);
+    else
+        qt.setLineHeight(twipsToPx(-s.line), QTextBlockFormat::FixedHeight);
+}
+
+QChar decimalTabChar()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
 int alignment(const QTextBlockFormat &qt)
