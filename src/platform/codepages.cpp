@@ -162,7 +162,11 @@ const Table &tableFor(int codePage)
                 char *outp = reinterpret_cast<char *>(out);
                 size_t outLeft = sizeof(out);
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                const size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+                size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+                // 1255 and 1258 hold a letter back for combining marks that
+                // may follow: flush it.
+                if (r != static_cast<size_t>(-1))
+                    r = iconv(cd, nullptr, nullptr, &outp, &outLeft);
                 // Multi-byte lead bytes (DBCS code pages) fail here: they stay U+FFFD.
                 table->chars[b] = (r == static_cast<size_t>(-1) || outLeft == sizeof(out)) ? 0xFFFD : out[0];
             }
@@ -366,6 +370,12 @@ QString decode(QByteArrayView bytes, int codePage)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    // What a stateful converter still holds (1255, 1258: a letter waiting
+    // for combining marks).
+    char *outp = buf.data();
+    size_t outLeft = buf.size();
+    if (iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<size_t>(-1))
+        out.append(QStringView(reinterpret_cast<const char16_t *>(buf.constData()), (buf.size() - outLeft) / 2));
     return out;
 }
 
