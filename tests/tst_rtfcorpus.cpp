@@ -42,6 +42,11 @@ const QHash<QString, QStringList> &knownContent()
         {"table.rtf", {QStringLiteral("A1\tB1\tC1\nA2\t\tC2\nDanach")}},
         {"fields.rtf", {QStringLiteral("Bild"), QStringLiteral("Verweis")}},
         {"linebreaks.rtf", {QStringLiteral("eins\nzwei\ndrei\nvierfuenf")}},
+        {"spacing.rtf", {QStringLiteral("Abstand vor und nach\ngenau\nmindestens\na\tb\tc\t1,5")}},
+        {"notes.rtf", {QStringLiteral("Text[1] weiter[2] eigenes*"), QStringLiteral("__________\n[1] Erste Notiz.\n[2] Endnote\nzweiter Absatz\n* Stern")}},
+        {"pictures.rtf", {QStringLiteral("Bild \uFFFC und\uFFFC\uFFFC")}},
+        {"charsets.rtf", {QString::fromUtf8("Mac: äöüß\nαβ•→\n\uF04A\uF0FC"), QString::fromUtf8("??\u8000Ａ")}},
+        {"nested.rtf", {QStringLiteral("eins\nzwei\ndrei\ntief\nvier\nfuenf")}},
     };
     return known;
 }
