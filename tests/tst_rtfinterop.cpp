@@ -250,7 +250,7 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
             } else if (inBody && (name == u"text:p" || name == u"text:h")) {
                 QStringList props = styles.value(a.value(QLatin1String("text:style-name")).toString());
                 if (listDepth)
-                    props.prepend(QStringLiteral("list"));
+                    props.prepend(listDepth > 1 ? QStringLiteral("list%1").arg(listDepth) : QStringLiteral("list"));
                 para = QLatin1Char('[') + props.join(QLatin1Char(' ')) + QLatin1Char(']');
                 runKey.clear();
                 runStack.clear();
@@ -408,7 +408,10 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         R"(\pard\tx1440\tqc\tx2880\tqr\tx4320\tqdec\tx5760 a\tab b\tab c\tab 1,5\par )"
         R"(\pard Bild {\pict\pngblip\picwgoal600\pichgoal300 )" + png.toHex() + R"(}\par )"
         R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.}\par )"
-        R"(\pard Griechisch: {\f1 ab}\par})";
+        R"(\pard Griechisch: {\f1 ab}\par )"
+        R"({\*\listtable{\list{\listlevel\levelnfc23}{\listlevel\levelnfc23}\listid3}})"
+        R"({\*\listoverridetable{\listoverride\listid3\ls2}})"
+        R"(\pard\ls2\fi-360\li720 oben\par\pard\ls2\ilvl1\fi-360\li1440 unten\par\pard\ls2\fi-360\li720 wieder\par})";
     QTextDocument doc;
     QVERIFY(rtf::read(source, &doc));
     QTemporaryDir dir;
@@ -430,6 +433,9 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         QStringLiteral("[]Bild {image 600x300}"),
         QStringLiteral("[]Text[1]"),
         QStringLiteral("[]Griechisch: <Symbol>\uF061\uF062"),
+        QStringLiteral("[list]oben"),
+        QStringLiteral("[list2]unten"),
+        QStringLiteral("[list]wieder"),
         QStringLiteral("[]<12pt>__________"),
         QStringLiteral("[][1] Notiz."),
     };

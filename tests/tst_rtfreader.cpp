@@ -696,7 +696,12 @@ void tst_RtfReader::savedAs_data()
         << QByteArrayList{"\\sb120\\sa240\\sl360\\slmult1\\tqc\\tx2880\\tqdec\\tx6480"};
     QTest::newRow("nested bullet level")
         << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par\pard\ls1\ilvl1\fi-360\li1440 b})")
-        << QByteArrayList{"\\pard\\ilvl1{\\pntext"};
+        << QByteArrayList{"{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23",
+                          "{\\listoverride\\listid1\\listoverridecount0\\ls1}", "\\pard\\ls1{\\listtext",
+                          "\\pard\\ls1\\ilvl1{\\listtext"};
+    QTest::newRow("no list table without nested bullets")
+        << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par})")
+        << QByteArrayList{"\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl", "\\pard{\\pntext"};
     QTest::newRow("metafile unchanged")
         << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
         << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};

@@ -102,6 +102,10 @@ public:
 
     QByteArray run()
     {
+        for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
+            m_nestedBullets = block.textList() && docformat::bulletLevel(block.textList()->format()) > 0;
+        if (m_nestedBullets)
+            symbolFont(); // the list table names it
         // Plain text needs about one byte per character; formatting adds a little.
         m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
         // Every paragraph ends with \par, the last one too, as word processors
@@ -133,7 +137,22 @@ private:
             appendFontName(h, font.name, font.charset == 0);
             h.append(";}");
         }
-        h.append("}\r\n{\\colortbl ;");
+        h.append("}\r\n");
+        if (m_nestedBullets) {
+            // Nested bullets: the levels in a list table. Documents with one
+            // level keep the older \pn bullets that every reader knows.
+            const QByteArray sym = QByteArray::number(m_symbolFont);
+            h.append("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid");
+            for (int level = 0; level < 9; ++level)
+                h.append("{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1"
+                         "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f")
+                    .append(sym)
+                    .append("\\fi-360\\li")
+                    .append(QByteArray::number(720 * (level + 1)))
+                    .append('}');
+            h.append("\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n");
+        }
+        h.append("{\\colortbl ;");
         for (const QRgb rgb : m_colors) {
             h.append("\\red").append(QByteArray::number(qRed(rgb)));
             h.append("\\green").append(QByteArray::number(qGreen(rgb)));
@@ -264,14 +283,20 @@ private:
         const QTextBlockFormat bf = block.blockFormat();
         controlWord("\\pard");
         if (block.textList()) {
-            // Nested levels: \ilvl, read by readers of old-style bullets
-            // that know levels, as the program does.
-            if (const int level = docformat::bulletLevel(block.textList()->format()))
-                controlWord("\\ilvl", level);
             const int sym = symbolFont();
-            m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
-            m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
-            m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            const int level = docformat::bulletLevel(block.textList()->format());
+            if (m_nestedBullets) {
+                // A list table holds the levels; the bullet text is for
+                // readers without lists.
+                controlWord("\\ls1");
+                if (level)
+                    controlWord("\\ilvl", level);
+                m_out.append("{\\listtext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+            } else {
+                m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+                m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
+                m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            }
             m_needDelimiter = false;
         }
         const docformat::TwipIndents in = docformat::indents(bf);
@@ -437,6 +462,7 @@ private:
     QList<FontEntry> m_fonts;
     QHash<FontEntry, int> m_fontIndex;
     int m_symbolFont = -1;
+    bool m_nestedBullets = false; ///< a list table is written
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
 };
