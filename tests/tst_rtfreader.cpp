@@ -293,6 +293,9 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("symbol font letters")
         << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\f0 x\f1 ab\'b7\'ae})")
         << QString::fromUtf8("<f:Arial>x</f><f:Symbol>αβ•→</f>");
+    QTest::newRow("symbol font private use as unicode")
+        << QByteArray(R"({\rtf1{\fonttbl{\f5\fnil\fcharset2 Symbol;}}\f5 \u61537\'3f\u-3998\'3f})")
+        << QString::fromUtf8("<f:Symbol>αβ</f>");
     QTest::newRow("other symbol font private use")
         << QByteArray(R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Wingdings;}}\f2 J\'fc})")
         << QString::fromUtf8("<f:Wingdings>\uf04a\uf0fc</f>");
@@ -655,6 +658,19 @@ void tst_RtfReader::fidelity_data()
         << QString::fromUtf8("<f:Arial>ä</f><f:Arial Cyr>При</f>");
     QTest::newRow("mac font") << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset77 Helvetica;}}\f0 \'8a\'9a\'9f\'a7})")
                               << QString::fromUtf8("<f:Helvetica>äöüß</f>");
+    QTest::newRow("libreoffice: spacing, tabs, notes, picture, symbol font, nested bullets")
+        << fixture(QStringLiteral("libreoffice-layout.rtf"))
+        << QString::fromUtf8("[sb240 sa120 sl360m]<f:Liberation Serif>Abstand</f>"
+                             "|[tabs l1440 c2880 r4320 d5760]<f:Liberation Serif>a\tb\tc\t1,5</f>"
+                             "|<f:Liberation Serif>Text[1] und Ende[2].</f>"
+                             "|<f:Liberation Serif>Bild {png 40x20} danach</f>"
+                             "|<f:Liberation Serif>Griechisch: </f><f:Symbol>αβ</f>"
+                             "|[* li720 fi-360 ri0]<f:Liberation Serif>oben</f>"
+                             "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>unten</f>"
+                             "|[* li720 fi-360 ri0]<f:Liberation Serif>wieder</f>"
+                             "|<f:Liberation Serif>__________</f>"
+                             "|[li340 fi-340 ri0]<f:Liberation Serif>[1]</f><f:Liberation Serif><10pt>\tFußnotentext.</pt></f>"
+                             "|[li340 fi-340 ri0]<f:Liberation Serif>[2]</f><f:Liberation Serif><10pt>\tEndnotentext.</pt></f>");
     QTest::newRow("shift-jis font")
         << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 a\'82\'a0})")
         << QString::fromUtf8("<f:MS Mincho>aあ</f>");

@@ -626,7 +626,13 @@ void Interpreter::word(const Token &t)
         // A signed 16-bit number: negative values stand for the upper half.
         // Anything beyond is no character, and its fallback text stands.
         if (value >= -32768 && value <= 65535) {
-            emitSpecial(static_cast<char32_t>(value < 0 ? value + 65536 : value));
+            char32_t c = static_cast<char32_t>(value < 0 ? value + 65536 : value);
+            // Writers give a symbol font's glyphs as private-use characters
+            // (U+F061 for the Symbol font's alpha); this font's are known.
+            if (c >= 0xF000 && c <= 0xF0FF && isBody(s.dest)
+                && codePage() == codepages::kSymbolFontCodePage)
+                c = codepages::decodeByte(static_cast<unsigned char>(c - 0xF000), codepages::kSymbolFontCodePage).unicode();
+            emitSpecial(c);
             m_ucSkip = s.uc;
         }
         break;
