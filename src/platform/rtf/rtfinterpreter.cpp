@@ -570,6 +570,7 @@ void Interpreter::destination(Destination d)
         break;
     case Destination::FontTable:
         m_currentFont = -1;
+        dropCodePageCache();
         break;
     case Destination::ColorTable:
         m_colors.clear();
@@ -603,6 +604,21 @@ void Interpreter::word(const Token &t)
         if (isBody(s.dest) || s.dest == Destination::ListText)
             emitSpecial(static_cast<char32_t>(k->data));
         return;
+    default:
+        break;
+    }
+
+    switch (k->id) {
+    case Id::Ansi:
+    case Id::Mac:
+    case Id::Pc:
+    case Id::Pca:
+    case Id::AnsiCpg:
+    case Id::FCharset:
+    case Id::Cpg:
+    case Id::Font:
+        dropCodePageCache();
+        break;
     default:
         break;
     }
@@ -835,6 +851,19 @@ int Interpreter::fontCodePage(int font) const
 int Interpreter::codePage() const
 {
     const GroupState &s = m_stack.back();
+    const bool fontTable = s.dest == Destination::FontTable;
+    const int font = fontTable ? m_currentFont : s.chr.font;
+    if (font == m_cacheFont && fontTable == m_cacheFontTable)
+        return m_cacheCodePage;
+    m_cacheFont = font;
+    m_cacheFontTable = fontTable;
+    m_cacheCodePage = resolveCodePage();
+    return m_cacheCodePage;
+}
+
+int Interpreter::resolveCodePage() const
+{
+    const GroupState &s = m_stack.back();
     if (s.dest == Destination::FontTable) {
         // Font names are text, not symbols.
         const int cp = fontCodePage(m_currentFont);
@@ -979,6 +1008,7 @@ void Interpreter::emitText(QStringView s)
         m_listTextChar = st.chr;
         return;
     case Destination::FontTable: {
+        dropCodePageCache(); // a font's name decides whether it is the Symbol font
         auto it = m_fonts.find(m_currentFont);
         if (it == m_fonts.end() || it->nameDone)
             return;

@@ -196,6 +196,7 @@ private:
     int bulletLevel(const ParaState &p) const;
     void resolveListText();
     int codePage() const;
+    int resolveCodePage() const;
     bool isMultiByte(int cp) const;
     QString decodeRun(QByteArrayView bytes, int cp) const;
     bool endsInLeadByte() const;
@@ -214,6 +215,13 @@ private:
     bool m_star = false;       // '{\*' seen: an unknown destination is skipped
     int m_ucSkip = 0;          // fallback characters still to drop after \u
     bool m_done = false;
+
+    // The code page of the last font asked for; codePage() runs for every
+    // piece of text. Anything that changes fonts or code pages drops it.
+    mutable int m_cacheFont = -2;
+    mutable bool m_cacheFontTable = false;
+    mutable int m_cacheCodePage = 0;
+    void dropCodePageCache() { m_cacheFont = -2; }
 
     int m_docCodePage = 1252;
     int m_charsetCodePage = 1252; // \ansi, \mac, \pc, \pca: the last fallback
