@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextList>
@@ -185,6 +186,7 @@ private Q_SLOTS:
     void savedAs_data();
     void savedAs();
     void nestedBulletsShareTheirLists();
+    void anotherFaceEndsTheCharacterSet();
     void pictureShownAsOnePosition();
 };
 
@@ -750,6 +752,30 @@ void tst_RtfReader::nestedBulletsShareTheirLists()
     QVERIFY(b.textList() != a.textList());
     QVERIFY(d.textList() != b.textList()); // below another item: a list of its own
     QCOMPARE(a.textList()->count(), 2);
+}
+
+void tst_RtfReader::anotherFaceEndsTheCharacterSet()
+{
+    // Symbol text given another face (merged, as the format bar does) is
+    // written as that face's ordinary text; the Symbol run left keeps its set.
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\f1 ab})"), &doc));
+    QTextCursor c(&doc);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    CharFormat arial;
+    arial.name = QStringLiteral("Arial");
+    QTextCharFormat f;
+    docformat::applyCharFormat(arial, RichEdit::FName, f);
+    c.mergeCharFormat(f);
+    c.clearSelection();
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("x")); // typed in the Symbol run
+    const QByteArray saved = rtf::write(doc);
+    QVERIFY2(saved.contains("\\fcharset0 Arial;}"), saved.constData());
+    QVERIFY2(!saved.contains("Arial;}{\\f2\\fnil\\fcharset2 Arial"), saved.constData());
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again), QString::fromUtf8("<f:Arial>α</f><f:Symbol>βx</f>"));
 }
 
 void tst_RtfReader::pictureShownAsOnePosition()

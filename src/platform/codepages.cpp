@@ -140,16 +140,13 @@ const Table &tableFor(int codePage)
             const char16_t glyph = codePage == kSymbolFontCodePage && b >= 0x20 ? kSymbolFont[b - 0x20] : 0;
             table->chars[b] = glyph ? glyph : char16_t(0xF000 + b);
         }
+        table->chars[0x20] = 0x20; // a space is a space in every font
         fillReverse(*table);
-        // Text typed in a symbol font is private-use too where the font has
-        // no Unicode mapping; both forms write back as the same byte.
+        // Private-use characters stand for a symbol font's bytes, also where
+        // the font's glyph has a Unicode character of its own. Other text in
+        // a symbol font has no byte there: it is written as Unicode.
         for (int b = 0; b < 256; ++b)
             table->bytes.insert(char16_t(0xF000 + b), static_cast<unsigned char>(b));
-        // Plain ASCII typed into a symbol font is written as its own byte:
-        // it then shows as that font's glyph, as in every other program.
-        for (char16_t c = 0x20; c < 0x7F; ++c)
-            if (!table->bytes.contains(c))
-                table->bytes.insert(c, static_cast<unsigned char>(c));
     } else if (codePage > 0) {
         iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).constData());
         if (cd != reinterpret_cast<iconv_t>(-1)) {

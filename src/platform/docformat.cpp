@@ -32,15 +32,31 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
     return f;
 }
 
+namespace {
+QString face(const QTextCharFormat &qt)
+{
+    const QStringList families = qt.fontFamilies().toStringList();
+    return families.isEmpty() ? QString() : families.first();
+}
+} // namespace
+
+int fontCharset(const QTextCharFormat &qt)
+{
+    if (!qt.hasProperty(kFontCharset) || qt.stringProperty(kFontCharsetFace) != face(qt))
+        return 0;
+    return qt.intProperty(kFontCharset);
+}
+
+void setFontCharset(QTextCharFormat &qt, int charset)
+{
+    qt.setProperty(kFontCharset, charset);
+    qt.setProperty(kFontCharsetFace, face(qt));
+}
+
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
 {
-    if (mask & RichEdit::FName) {
-        const QString name = format.name.left(kMaxFaceName);
-        const QStringList old = qt.fontFamilies().toStringList();
-        if (old.isEmpty() || old.first() != name)
-            qt.clearProperty(kFontCharset);
-        qt.setFontFamilies(QStringList{name});
-    }
+    if (mask & RichEdit::FName)
+        qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
     if (mask & RichEdit::FSize)
         qt.setFontPointSize(format.sizeTwips / 20.0);
     if (mask & RichEdit::FColor) {

@@ -36,14 +36,22 @@ constexpr int kPictureType = QTextFormat::UserProperty + 5;
 /// group it was read as (QByteArray), written back unchanged.
 constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
 /// Character format: the RTF character set (\fcharset) of a font that is not
-/// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...). Choosing another face
-/// clears it.
+/// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
+/// belongs to (see fontCharset()).
 constexpr int kFontCharset = QTextFormat::UserProperty + 2;
+constexpr int kFontCharsetFace = QTextFormat::UserProperty + 7;
 
 constexpr int kMaxFaceName = 31;
 
 inline double twipsToPx(int twips) { return twips / 15.0; }
 inline int pxToTwips(double px) { return qRound(px * 15.0); }
+
+/// The character set of a format's font: 0 (ANSI) unless the format still
+/// has the face its character set was read with. Choosing another face thus
+/// ends the character set, even where formats are merged.
+int fontCharset(const QTextCharFormat &qt);
+/// Gives the format's current face the character set `charset`.
+void setFontCharset(QTextCharFormat &qt, int charset);
 
 /// Reads a Qt character format; properties it lacks come from `base` (the
 /// document's default font).

@@ -1310,7 +1310,7 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         if (font != m_fonts.constEnd() && font->charset != 0 && font->charset != 1
             && codepages::codePageForCharset(font->charset) > 0
             && codepages::isSupported(fontCodePage(s.font)))
-            f.setProperty(docformat::kFontCharset, font->charset);
+            docformat::setFontCharset(f, font->charset);
         f.setFontPointSize(s.halfPoints / 2.0);
         if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].automatic)
             f.setForeground(QBrush(m_colors[s.color].color));

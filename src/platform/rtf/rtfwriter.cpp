@@ -218,7 +218,7 @@ private:
     {
         const CharFormat f = docformat::charFormat(qt, m_base);
         RunState s;
-        const FontEntry font{f.name, qt.hasProperty(docformat::kFontCharset) ? qt.intProperty(docformat::kFontCharset) : 0};
+        const FontEntry font{f.name, docformat::fontCharset(qt)};
         s.font = fontIndex(font);
         s.codePage = codePageOf(font);
         s.halfPoints = (f.sizeTwips + 5) / 10;
