@@ -36,12 +36,17 @@ const QHash<QString, QStringList> &knownContent()
         {"truncated.rtf", {QStringLiteral("Abgeschnitten mitten im Wo")}},
         {"deep.rtf", {QStringLiteral("tief"), QStringLiteral("innen"), QStringLiteral("wieder oben")}},
         {"binhuge.rtf", {QStringLiteral("vor")}},
-        {"bin.rtf", {QStringLiteral("acd")}},
+        {"bin.rtf", {QStringLiteral("a\uFFFCcd")}}, // the picture is one character
         {"codepages.rtf", {QString::fromUtf8("ščř"), QString::fromUtf8("Привет"), QString::fromUtf8("あい"), QString::fromUtf8("αβγ")}},
         {"unicode.rtf", {QString::fromUtf8("€"), QString::fromUtf8("😀")}},
         {"table.rtf", {QStringLiteral("A1\tB1\tC1\nA2\t\tC2\nDanach")}},
         {"fields.rtf", {QStringLiteral("Bild"), QStringLiteral("Verweis")}},
         {"linebreaks.rtf", {QStringLiteral("eins\nzwei\ndrei\nvierfuenf")}},
+        {"spacing.rtf", {QStringLiteral("Abstand vor und nach\ngenau\nmindestens\na\tb\tc\t1,5")}},
+        {"notes.rtf", {QStringLiteral("Text[1] weiter[2] eigenes*"), QStringLiteral("__________\n[1] Erste Notiz.\n[2] Endnote\nzweiter Absatz\n* Stern")}},
+        {"pictures.rtf", {QStringLiteral("Bild \uFFFC und\uFFFC\uFFFC")}},
+        {"charsets.rtf", {QString::fromUtf8("Mac: äöüß\nαβ•→\n\uF04A\uF0FC"), QString::fromUtf8("??\u8000Ａ")}},
+        {"nested.rtf", {QStringLiteral("eins\nzwei\ndrei\ntief\nvier\nfuenf")}},
     };
     return known;
 }

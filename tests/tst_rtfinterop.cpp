@@ -1,9 +1,15 @@
-// Checks that another program's RTF reader (pandoc) understands the RTF we
-// write: text, paragraphs, bold, italic, underline, strike-out, characters
-// inside and outside Windows-1252, and the bullet fallback text.
+// Checks that another program's RTF reader (pandoc, LibreOffice) understands
+// the RTF we write: text, paragraphs, bold, italic, underline, strike-out,
+// characters inside and outside Windows-1252, and the bullet fallback text;
+// and that what we read from files from elsewhere (spacing, tab stops,
+// pictures, notes, symbol fonts) reaches LibreOffice after we saved it.
 #include "platform/docformat.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,9 +165,18 @@ int twips(const QString &length)
     return 0;
 }
 
+/// A line height of an OpenDocument file: a percentage as it is, a length in
+/// twips.
+QString lineHeight(const QString &value)
+{
+    return value.endsWith(QLatin1Char('%')) ? value : QString::number(twips(value));
+}
+
 /// A flat OpenDocument text file as one line per paragraph: "[...]" with its
-/// alignment, indents in twips and list membership, then the text with each
-/// run's differences from Arial 11 pt plain in <...> before it.
+/// alignment, indents and spacing in twips, line height, tab stops
+/// ("tab=center@2880") and list membership, then the text with each run's
+/// differences from Arial 11 pt plain in <...> before it; a picture as
+/// "{image 600x300}" (twips).
 QStringList openDocumentParagraphs(const QByteArray &fodt)
 {
     QHash<QString, QStringList> styles; // style name -> its properties in our words
@@ -171,6 +186,7 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
     QString para;
     QString runKey;
     int listDepth = 0;
+    int frameDepth = 0;
     bool inBody = false;
     QStringList runStack;
     auto setRun = [&](const QString &key) {
@@ -196,9 +212,14 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
                     props << align;
                 if (attr("fo:text-align") == QLatin1String("justify"))
                     props << QStringLiteral("justify");
-                for (const char *m : {"fo:margin-left", "fo:text-indent", "fo:margin-right"})
+                for (const char *m : {"fo:margin-left", "fo:text-indent", "fo:margin-right", "fo:margin-top",
+                                      "fo:margin-bottom"})
                     if (const int t = twips(attr(m)))
                         props << QStringLiteral("%1=%2").arg(QLatin1String(m).mid(3)).arg(t);
+                if (!attr("fo:line-height").isEmpty() && attr("fo:line-height") != QLatin1String("100%"))
+                    props << QStringLiteral("line-height=") + lineHeight(attr("fo:line-height"));
+                if (!attr("style:line-height-at-least").isEmpty())
+                    props << QStringLiteral("line-height-at-least=") + lineHeight(attr("style:line-height-at-least"));
                 if (attr("fo:font-weight") == QLatin1String("bold"))
                     props << QStringLiteral("b");
                 if (attr("fo:font-style") == QLatin1String("italic"))
@@ -213,12 +234,23 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
                     props << attr("fo:color");
                 if (!attr("style:font-name").isEmpty() && attr("style:font-name") != QLatin1String("Arial"))
                     props << attr("style:font-name");
+            } else if (!inBody && name == u"style:tab-stop") {
+                const QString type = a.value(QLatin1String("style:type")).toString();
+                styles[styleName] << QStringLiteral("tab=%1%2")
+                                         .arg(type.isEmpty() || type == QLatin1String("left") ? QString() : type + "@")
+                                         .arg(twips(a.value(QLatin1String("style:position")).toString()));
+            } else if (inBody && name == u"draw:frame") {
+                ++frameDepth;
+                setRun(runStack.isEmpty() ? QString() : runStack.last());
+                para += QStringLiteral("{image %1x%2}")
+                            .arg(twips(a.value(QLatin1String("svg:width")).toString()))
+                            .arg(twips(a.value(QLatin1String("svg:height")).toString()));
             } else if (inBody && name == u"text:list") {
                 ++listDepth;
             } else if (inBody && (name == u"text:p" || name == u"text:h")) {
                 QStringList props = styles.value(a.value(QLatin1String("text:style-name")).toString());
                 if (listDepth)
-                    props.prepend(QStringLiteral("list"));
+                    props.prepend(listDepth > 1 ? QStringLiteral("list%1").arg(listDepth) : QStringLiteral("list"));
                 para = QLatin1Char('[') + props.join(QLatin1Char(' ')) + QLatin1Char(']');
                 runKey.clear();
                 runStack.clear();
@@ -237,10 +269,14 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
         } else if (xml.isEndElement()) {
             if (inBody && name == u"text:list")
                 --listDepth;
+            else if (inBody && name == u"draw:frame")
+                --frameDepth;
             else if (inBody && name == u"text:span" && !runStack.isEmpty())
                 runStack.pop_back();
             else if (inBody && (name == u"text:p" || name == u"text:h"))
                 out << para;
+        } else if (frameDepth > 0) {
+            continue; // a picture's data
         } else if (xml.isCharacters() && inBody && !xml.isWhitespace()) {
             setRun(runStack.isEmpty() ? QString() : runStack.last());
             para += xml.text();
@@ -260,7 +296,32 @@ class tst_rtfinterop : public QObject
 private Q_SLOTS:
     void pandocReadsOurRtf();
     void libreOfficeReadsOurRtf();
+    void libreOfficeKeepsWhatWeRead();
 };
+
+namespace {
+
+/// Runs LibreOffice on an RTF file; the flat OpenDocument file it made, or
+/// an empty array (with the reason in `log`).
+QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
+                                  QByteArray *log)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"),
+                         dir.filePath(QStringLiteral("out")), file});
+    proc.waitForFinished(240000);
+    *log = proc.readAll();
+    QFile fodt(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".fodt")));
+    return fodt.open(QIODevice::ReadOnly) ? fodt.readAll() : QByteArray();
+}
+
+} // namespace
 
 void tst_rtfinterop::pandocReadsOurRtf()
 {
@@ -325,6 +386,61 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
         QStringLiteral("[]") + longText(),
     };
     QCOMPARE(openDocumentParagraphs(fodt.readAll()), expected);
+}
+
+void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
+{
+    // A file from elsewhere, read and saved by us: LibreOffice finds its
+    // spacing, tab stops, picture, note text and symbol font.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QImage red(4, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray source =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\fs22 )"
+        R"(\pard\sb240\sa120\sl360\slmult1 Abstand\par )"
+        R"(\pard\sl-300\slmult0 Genau\par )"
+        R"(\pard\tx1440\tqc\tx2880\tqr\tx4320\tqdec\tx5760 a\tab b\tab c\tab 1,5\par )"
+        R"(\pard Bild {\pict\pngblip\picwgoal600\pichgoal300 )" + png.toHex() + R"(}\par )"
+        R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.}\par )"
+        R"(\pard Griechisch: {\f1 ab}\par )"
+        R"({\*\listtable{\list{\listlevel\levelnfc23}{\listlevel\levelnfc23}\listid3}})"
+        R"({\*\listoverridetable{\listoverride\listid3\ls2}})"
+        R"(\pard\ls2\fi-360\li720 oben\par\pard\ls2\ilvl1\fi-360\li1440 unten\par\pard\ls2\fi-360\li720 wieder\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(source, &doc));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gelesen.rtf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(rtf::write(doc)) > 0);
+    out.close();
+
+    QByteArray log;
+    const QByteArray fodt = convertWithLibreOffice(soffice, dir, file, &log);
+    QVERIFY2(!fodt.isEmpty(), log.constData());
+    // LibreOffice reads a symbol font's text as the private-use characters
+    // the font's glyphs sit at: U+F061 is the Symbol font's alpha.
+    const QStringList expected{
+        QStringLiteral("[margin-top=240 margin-bottom=120 line-height=150%]Abstand"),
+        QStringLiteral("[line-height=300]Genau"),
+        QStringLiteral("[tab=1440 tab=center@2880 tab=right@4320 tab=char@5760]a\tb\tc\t1,5"),
+        QStringLiteral("[]Bild {image 600x300}"),
+        QStringLiteral("[]Text[1]"),
+        QStringLiteral("[]Griechisch: <Symbol>\uF061\uF062"),
+        QStringLiteral("[list]oben"),
+        QStringLiteral("[list2]unten"),
+        QStringLiteral("[list]wieder"),
+        QStringLiteral("[]<12pt>__________"),
+        QStringLiteral("[][1] Notiz."),
+    };
+    QCOMPARE(openDocumentParagraphs(fodt), expected);
+    QVERIFY(fodt.contains(QByteArray("<office:binary-data>" + png.toBase64().left(40))));
 }
 
 QTEST_MAIN(tst_rtfinterop)

@@ -6,17 +6,25 @@
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QTextList>
 #include <QtTest>
 
 namespace {
 
 /// Character format of a fragment as tags: <b> <i> <u> <s>, then font face,
-/// size (when not 12 pt) and colour (when not automatic).
-QPair<QString, QString> tags(const QTextCharFormat &f)
+/// size (when not 12 pt) and colour (when not automatic). The face is left
+/// out when it is `defaultFamily`, the one our writer names for text in the
+/// document's default font.
+QPair<QString, QString> tags(const QTextCharFormat &f, const QString &defaultFamily)
 {
     QString open, close;
     auto add = [&](const QString &o, const QString &c) {
@@ -32,7 +40,7 @@ QPair<QString, QString> tags(const QTextCharFormat &f)
     if (f.fontStrikeOut())
         add("<s>", "</s>");
     const QStringList families = f.fontFamilies().toStringList();
-    if (!families.isEmpty())
+    if (!families.isEmpty() && families.first() != defaultFamily)
         add("<f:" + families.first() + ">", "</f>");
     if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() != 12.0)
         add("<" + QString::number(f.fontPointSize()) + "pt>", "</pt>");
@@ -43,17 +51,41 @@ QPair<QString, QString> tags(const QTextCharFormat &f)
 
 /// The document as text with tags: paragraphs joined by '|', each led by its
 /// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
-/// bullet, alignment c/r/j, indents in twips).
-QString render(const QTextDocument &doc)
+/// bullet ("*1" for the first nested level), alignment c/r/j, indents in
+/// twips). A picture is "{png 10x20}" (its type and size in pixels), or
+/// "{box 10x20}" for one kept as read.
+/// Spacing and tab stops of a block ("sb120 sa240 sl360m tabs l720 c2880"):
+/// twips; "m" marks a multiple of single spacing; tab kinds l/c/r/d.
+QStringList layout(const QTextBlockFormat &bf)
+{
+    QStringList props;
+    const docformat::TwipSpacing sp = docformat::spacing(bf);
+    if (sp.before)
+        props << QStringLiteral("sb%1").arg(sp.before);
+    if (sp.after)
+        props << QStringLiteral("sa%1").arg(sp.after);
+    if (sp.line)
+        props << QStringLiteral("sl%1%2").arg(sp.line).arg(sp.multiple ? "m" : "");
+    if (!bf.tabPositions().isEmpty()) {
+        QString tabs = QStringLiteral("tabs");
+        for (const QTextOption::Tab &t : bf.tabPositions())
+            tabs += QStringLiteral(" %1%2").arg(QString("lrcd").at(int(t.type))).arg(docformat::pxToTwips(t.position));
+        props << tabs;
+    }
+    return props;
+}
+
+QString render(const QTextDocument &doc, bool withLayout = false)
 {
     QStringList blocks;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QStringList props;
         const QTextBlockFormat bf = b.blockFormat();
         if (b.textList()) {
-            props << "*";
-            if (b.textList()->format().style() != QTextListFormat::ListDisc)
-                props << "not-disc";
+            const int level = docformat::bulletLevel(b.textList()->format());
+            props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
+            if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
+                props << "wrong-bullet";
             if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
                 props << "not-hanging"; // bullet not laid out at the first-line indent
         } else if (bf.hasProperty(docformat::kFirstLineOffset)) {
@@ -68,11 +100,22 @@ QString render(const QTextDocument &doc)
         const docformat::TwipIndents in = docformat::indents(bf);
         if (in.li || in.fi || in.ri)
             props << QString("li%1 fi%2 ri%3").arg(in.li).arg(in.fi).arg(in.ri);
+        if (withLayout)
+            props << layout(bf);
         QString out = props.isEmpty() ? QString() : "[" + props.join(' ') + "]";
         QPair<QString, QString> current;
         QString text;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QPair<QString, QString> t = tags(it.fragment().charFormat());
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                const QString type = image.hasProperty(docformat::kPictureRtf)
+                                         ? QStringLiteral("box")
+                                         : image.property(docformat::kPictureType).toString();
+                text += QStringLiteral("{%1 %2x%3}").arg(type).arg(image.width()).arg(image.height())
+                            .repeated(it.fragment().length());
+                continue;
+            }
+            const QPair<QString, QString> t = tags(it.fragment().charFormat(), doc.defaultFont().family());
             if (t != current) {
                 if (!text.isEmpty())
                     out += current.first + text + current.second;
@@ -95,6 +138,20 @@ QString load(const QByteArray &rtf)
         return QStringLiteral("<not rtf>");
     return render(doc);
 }
+
+/// A PNG or JPEG picture of one colour, as hexadecimal digits.
+QByteArray pictureHex(int w, int h, const char *format = "PNG", QColor colour = Qt::red)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return data.toHex();
+}
+
+const QByteArray kListTable = R"({\*\listtable{\list{\listlevel\levelnfc23\fi-360\li720}{\listlevel\levelnfc23\fi-360\li1440}{\listlevel\levelnfc23\fi-360\li2160}\listid5}}{\*\listoverridetable{\listoverride\listid5\ls1}})";
 
 QByteArray fixture(const QString &name)
 {
@@ -124,6 +181,13 @@ private Q_SLOTS:
     void documentHoldsOnlyBlocks();
     void undoStateRestored();
     void exactFormats();
+    void fidelity_data();
+    void fidelity();
+    void savedAs_data();
+    void savedAs();
+    void nestedBulletsShareTheirLists();
+    void anotherFaceEndsTheCharacterSet();
+    void pictureShownAsOnePosition();
 };
 
 void tst_RtfReader::snippets_data()
@@ -214,6 +278,29 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("ansicpg932 pairs") << QByteArray(R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})")
                                       << QString::fromUtf8("日本");
     QTest::newRow("raw 8-bit text") << QByteArray("{\\rtf1 Gr\xfc\xdf}") << QString::fromUtf8("Grüß");
+    QTest::newRow("mac") << QByteArray(R"({\rtf1\mac Mac: \'8a\'9a\'9f\'a7})") << QString::fromUtf8("Mac: äöüß");
+    QTest::newRow("mac raw bytes") << QByteArray("{\\rtf1\\mac \x8a\x9a}") << QString::fromUtf8("äö");
+    QTest::newRow("fcharset77 mac font")
+        << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 Helvetica;}}\f0 \'8a\'a7})")
+        << QString::fromUtf8("<f:Helvetica>äß</f>");
+    QTest::newRow("unknown ansicpg falls back to mac")
+        << QByteArray(R"({\rtf1\mac\ansicpg720 \'8a})") << QString::fromUtf8("ä");
+    QTest::newRow("unknown ansicpg falls back to pc")
+        << QByteArray(R"({\rtf1\pc\ansicpg708 \'81})") << QString::fromUtf8("ü");
+    QTest::newRow("unknown font page falls back to ansicpg")
+        << QByteArray(R"({\rtf1\ansi\ansicpg1250{\fonttbl{\f0\fcharset85 Mac Greek;}}\f0 \'9a})")
+        << QString::fromUtf8("<f:Mac Greek>š</f>");
+    QTest::newRow("thai") << QByteArray(R"({\rtf1\ansi\ansicpg874 \'a1\'80})") << QString::fromUtf8("ก€");
+    QTest::newRow("hebrew") << QByteArray(R"({\rtf1\ansi\ansicpg1255 \'e0\'e1})") << QString::fromUtf8("אב");
+    QTest::newRow("symbol font letters")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\f0 x\f1 ab\'b7\'ae})")
+        << QString::fromUtf8("<f:Arial>x</f><f:Symbol>αβ•→</f>");
+    QTest::newRow("symbol font private use as unicode")
+        << QByteArray(R"({\rtf1{\fonttbl{\f5\fnil\fcharset2 Symbol;}}\f5 \u61537\'3f\u-3998\'3f})")
+        << QString::fromUtf8("<f:Symbol>αβ</f>");
+    QTest::newRow("other symbol font private use")
+        << QByteArray(R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Wingdings;}}\f2 J\'fc})")
+        << QString::fromUtf8("<f:Wingdings>\uf04a\uf0fc</f>");
 
     // unicode
     QTest::newRow("u uc1 skip") << QByteArray(R"({\rtf1\uc1\u228?})") << QString::fromUtf8("ä");
@@ -239,14 +326,15 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("unknown group keeps text") << QByteArray(R"({\rtf1 a{\frob b}c})") << "abc";
     QTest::newRow("info stylesheet skipped")
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
-    QTest::newRow("header footer footnote skipped")
-        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab";
+    QTest::newRow("header footer skipped, footnote at the end")
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab|__________|N";
     QTest::newRow("field keeps result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
     QTest::newRow("field without star")
         << QByteArray(R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 3}}})") << "3";
-    QTest::newRow("pict skipped") << QByteArray(R"({\rtf1 a{\pict\pngblip 89504e47}b})") << "ab";
-    QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "ac";
+    QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")
+                                   << "a{png 10x20}b";
+    QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "a{box 32x32}c";
     QTest::newRow("bin at top level") << QByteArray(R"({\rtf1 a\bin2 xyb})") << "ab";
     QTest::newRow("bin huge") << QByteArray(R"({\rtf1 a{\pict\bin2147483647 xyz}b})") << "a";
     QTest::newRow("bin negative") << QByteArray(R"({\rtf1 a\bin-5 b})") << "ab";
@@ -318,18 +406,20 @@ void tst_RtfReader::producers_data()
                           << QString::fromUtf8(
                                  "[c]<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
                                  "|[j li0 fi567 ri0]<f:Calibri><11pt>Die Umsätze stiegen um 5\u00a0% auf 1.000\u00a0€. Siehe </pt></f>"
-                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.</pt></f>"
+                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
                                  "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
                                  "|[li720 fi-360 ri0]<f:Calibri><11pt>2.\tSchritt zwei</pt></f>"
-                                 "|<f:Calibri><11pt>Schluss</pt></f>");
+                                 "|<f:Calibri><11pt>Schluss</pt></f>"
+                                 "|<f:Times New Roman>__________</f>"
+                                 "|<f:Times New Roman><10pt>[1] Eine Fußnote.</pt></f>");
     QTest::newRow("libreoffice") << "libreoffice.rtf"
                                  << QString::fromUtf8(
                                         "<f:Liberation Serif>Grüß aus Köln</f>"
                                         "|[r]<b><f:Liberation Serif><c:#c9211e>Rechtsbündig</c></f></b>"
                                         "|[* li720 fi-360 ri0]<f:Liberation Serif>Eins</f>"
-                                        "|[* li1080 fi-360 ri0]<f:Liberation Serif>Zwei</f>"
+                                        "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>Zwei</f>"
                                         "|<i><u><f:Liberation Serif>kursiv</f></u></i><f:Liberation Serif> und </f>"
                                         "<s><f:Liberation Serif>weg</f></s><f:Liberation Serif><10pt> klein</pt></f>");
     QTest::newRow("abiword") << "abiword.rtf"
@@ -401,7 +491,7 @@ void tst_RtfReader::malformed_data()
     QTest::addColumn<QString>("tagged");
     QTest::newRow("leading white space") << QByteArray(" \r\n\t{\\rtf1 a}") << "a";
     QTest::newRow("truncated") << QByteArray(R"({\rtf1 a\b b)") << "a<b>b</b>";
-    QTest::newRow("truncated in escape") << QByteArray(R"({\rtf1 a\'e)") << "ae";
+    QTest::newRow("truncated in escape") << QByteArray(R"({\rtf1 a\'e)") << "a";
     QTest::newRow("truncated after backslash") << QByteArray("{\\rtf1 a\\") << "a";
     QTest::newRow("truncated in fonttbl") << QByteArray(R"({\rtf1{\fonttbl{\f0 Ari)") << "";
     QTest::newRow("extra closing braces") << QByteArray(R"({\rtf1 a}}}b)") << "a";
@@ -411,6 +501,12 @@ void tst_RtfReader::malformed_data()
         << QByteArray(R"({\rtf1\fs99999999999999\li-99999999999\cf2147483647\f-2147483648\uc99999999999 a})")
         << "[li-31680 fi0 ri0]<1638pt>a</pt>";
     QTest::newRow("u out of range") << QByteArray(R"({\rtf1\uc0\u99999999 a})") << "a";
+    QTest::newRow("u beyond 16 bits keeps fallback") << QByteArray(R"({\rtf1\uc1\u128512?x})") << "?x";
+    QTest::newRow("u beyond 16 bits negative") << QByteArray(R"({\rtf1\u-40000?x})") << "?x";
+    QTest::newRow("u lowest negative") << QByteArray(R"({\rtf1\u-32768?x})") << QString(QChar(0x8000)) + "x";
+    QTest::newRow("u upper half positive") << QByteArray(R"({\rtf1\u65313?x})") << QString::fromUtf8("Ａx");
+    QTest::newRow("truncated escape one digit") << QByteArray(R"({\rtf1 a\'f})") << "a";
+    QTest::newRow("broken escape keeps what follows") << QByteArray(R"({\rtf1 a\'fg b})") << "ag b";
     QTest::newRow("control characters dropped")
         << QByteArray("{\\rtf1\\uc0 a\x01\x0b\x0c" "b\\'00\\'0cc\\u12 d\\u8232 e\\u8233 f}")
         << "ab|c|d|e|f";
@@ -498,6 +594,222 @@ void tst_RtfReader::exactFormats()
     QVERIFY(after.autoColor);
     QCOMPARE(after.style, 0);
     QCOMPARE(after.sizeTwips, 240);
+}
+
+void tst_RtfReader::fidelity_data()
+{
+    // What files from elsewhere hold beyond character formats, indents and
+    // alignment: read, saved and read again, it stays the same.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("tagged");
+
+    QTest::newRow("space before and after")
+        << QByteArray(R"({\rtf1\sb120\sa240 a\par\pard b})") << "[sb120 sa240]a|b";
+    QTest::newRow("line spacing multiple") << QByteArray(R"({\rtf1\sl360\slmult1 a})") << "[sl360m]a";
+    QTest::newRow("line spacing odd multiple") << QByteArray(R"({\rtf1\sl276\slmult1 a})") << "[sl276m]a";
+    QTest::newRow("line spacing at least") << QByteArray(R"({\rtf1\sl300\slmult0 a})") << "[sl300]a";
+    QTest::newRow("line spacing exactly") << QByteArray(R"({\rtf1\sl-280\slmult0 a})") << "[sl-280]a";
+    QTest::newRow("single spacing as multiple") << QByteArray(R"({\rtf1\sl240\slmult1 a})") << "a";
+    QTest::newRow("spacing ends with pard")
+        << QByteArray(R"({\rtf1\sa200\sl276\slmult1 a\par\pard b})") << "[sa200 sl276m]a|b";
+    QTest::newRow("tab stops of every kind")
+        << QByteArray(R"({\rtf1\tx720\tqc\tx2880\tqr\tx5040\tqdec\tx6480 a\tab b})")
+        << "[tabs l720 c2880 r5040 d6480]a\tb";
+    QTest::newRow("tab stops sorted, reset by pard")
+        << QByteArray(R"({\rtf1\tx1440\tx720 a\par\pard b})") << "[tabs l720 l1440]a|b";
+    QTest::newRow("tab kind only for its stop")
+        << QByteArray(R"({\rtf1\tqr\tx720\tx1440 a})") << "[tabs r720 l1440]a";
+    QTest::newRow("nested bullets")
+        << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par\pard\ls1\ilvl1\fi-360\li1440 b\par\pard\ls1\ilvl2\fi-360\li2160 c\par\pard\ls1\ilvl1\fi-360\li1440 d\par\pard\ls1\fi-360\li720 e\par\pard f})")
+        << "[* li720 fi-360 ri0]a|[*1 li1440 fi-360 ri0]b|[*2 li2160 fi-360 ri0]c"
+           "|[*1 li1440 fi-360 ri0]d|[* li720 fi-360 ri0]e|f";
+    QTest::newRow("footnotes numbered")
+        << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
+        << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";
+    QTest::newRow("footnote with own mark")
+        << QByteArray(R"({\rtf1 a*{\footnote * Stern}b\par})") << "a*b|__________|* Stern";
+    QTest::newRow("footnote of two formatted paragraphs")
+        << QByteArray(R"({\rtf1 x{\super\chftn}{\footnote\pard\plain{\super\chftn} {\b A}\par\qc B}})")
+        << "x[1]|__________|[1] <b>A</b>|[c]B";
+    QTest::newRow("footnote does not take the paragraph's format")
+        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]ab|__________|N";
+    QTest::newRow("png in place")
+        << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw2\\pich3\\picwgoal30\\pichgoal45 " + pictureHex(2, 3)
+                      + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
+        << "a{png 2x3}b";
+    QTest::newRow("jpeg scaled, own size")
+        << QByteArray("{\\rtf1 a{\\pict\\jpegblip\\picscalex50\\picscaley200 " + pictureHex(4, 2, "JPEG") + "}b}")
+        << "a{jpeg 2x4}b";
+    QTest::newRow("png from binary data")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picwgoal30\\pichgoal30\\bin" + QByteArray::number(QByteArray::fromHex(pictureHex(2, 2)).size())
+                      + " " + QByteArray::fromHex(pictureHex(2, 2)) + "}b}")
+        << "a{png 2x2}b";
+    QTest::newRow("metafile kept as a box")
+        << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750 010009000003}b})")
+        << "a{box 100x50}b";
+    QTest::newRow("metafile sized by its own size")
+        << QByteArray(R"({\rtf1 {\pict\emfblip\picw2540\pich1270 0100}})") << "{box 96x48}";
+    QTest::newRow("picture in a footnote")
+        << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote{\\super\\chftn} {\\pict\\pngblip\\picwgoal30\\pichgoal45 " + pictureHex(2, 3) + "}}}")
+        << "a[1]|__________|[1] {png 2x3}";
+    QTest::newRow("hidden picture") << QByteArray(R"({\rtf1 a{\v{\pict\wmetafile8 0100}}b})") << "ab";
+    QTest::newRow("symbol font") << QByteArray(R"({\rtf1{\fonttbl{\f1\fnil\fcharset2 Symbol;}}\f1 ab\'b7})")
+                                 << QString::fromUtf8("<f:Symbol>αβ•</f>");
+    QTest::newRow("cyrillic font")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f0 \'e4{\f1 \'cf\'f0\'e8}})")
+        << QString::fromUtf8("<f:Arial>ä</f><f:Arial Cyr>При</f>");
+    QTest::newRow("mac font") << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset77 Helvetica;}}\f0 \'8a\'9a\'9f\'a7})")
+                              << QString::fromUtf8("<f:Helvetica>äöüß</f>");
+    QTest::newRow("libreoffice: spacing, tabs, notes, picture, symbol font, nested bullets")
+        << fixture(QStringLiteral("libreoffice-layout.rtf"))
+        << QString::fromUtf8("[sb240 sa120 sl360m]<f:Liberation Serif>Abstand</f>"
+                             "|[tabs l1440 c2880 r4320 d5760]<f:Liberation Serif>a\tb\tc\t1,5</f>"
+                             "|<f:Liberation Serif>Text[1] und Ende[2].</f>"
+                             "|<f:Liberation Serif>Bild {png 40x20} danach</f>"
+                             "|<f:Liberation Serif>Griechisch: </f><f:Symbol>αβ</f>"
+                             "|[* li720 fi-360 ri0]<f:Liberation Serif>oben</f>"
+                             "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>unten</f>"
+                             "|[* li720 fi-360 ri0]<f:Liberation Serif>wieder</f>"
+                             "|<f:Liberation Serif>__________</f>"
+                             "|[li340 fi-340 ri0]<f:Liberation Serif>[1]</f><f:Liberation Serif><10pt>\tFußnotentext.</pt></f>"
+                             "|[li340 fi-340 ri0]<f:Liberation Serif>[2]</f><f:Liberation Serif><10pt>\tEndnotentext.</pt></f>");
+    QTest::newRow("shift-jis font")
+        << QByteArray(R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 a\'82\'a0})")
+        << QString::fromUtf8("<f:MS Mincho>aあ</f>");
+}
+
+void tst_RtfReader::fidelity()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, tagged);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    QCOMPARE(render(doc, true), tagged);
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again, true), tagged);
+    QCOMPARE(rtf::write(again), saved);
+}
+
+void tst_RtfReader::savedAs_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("parts");
+    QTest::newRow("symbol font keeps its character set")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\f0 x\f1 ab\'b7})")
+        << QByteArrayList{"\\fnil\\fcharset2 Symbol;}", "ab\\'b7"};
+    QTest::newRow("other symbol font") << QByteArray(R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Wingdings;}}\f2 J\'fc})")
+                                       << QByteArrayList{"\\fcharset2 Wingdings;}", "J\\'fc"};
+    QTest::newRow("cyrillic font in its code page")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f0 \'e4{\f1 \'cf\'f0\'e8}})")
+        << QByteArrayList{"\\fcharset0 Arial;}", "\\fcharset204 Arial Cyr;}", "\\'cf\\'f0\\'e8"};
+    QTest::newRow("mac font in mac roman")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset77 Helvetica;}}\f0 \'8a})")
+        << QByteArrayList{"\\fcharset77 Helvetica;}", "\\'8a"};
+    QTest::newRow("mac document in windows-1252")
+        << QByteArray(R"({\rtf1\mac Mac: \'8a})") << QByteArrayList{"\\ansicpg1252", "Mac: \\'e4"};
+    QTest::newRow("spacing and tabs")
+        << QByteArray(R"({\rtf1\sb120\sa240\sl360\slmult1\tqc\tx2880\tqdec\tx6480 a})")
+        << QByteArrayList{"\\sb120\\sa240\\sl360\\slmult1\\tqc\\tx2880\\tqdec\\tx6480"};
+    QTest::newRow("nested bullet level")
+        << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par\pard\ls1\ilvl1\fi-360\li1440 b})")
+        << QByteArrayList{"{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23",
+                          "{\\listoverride\\listid1\\listoverridecount0\\ls1}", "\\pard\\ls1{\\listtext",
+                          "\\pard\\ls1\\ilvl1{\\listtext"};
+    QTest::newRow("no list table without nested bullets")
+        << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par})")
+        << QByteArrayList{"\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl", "\\pard{\\pntext"};
+    QTest::newRow("metafile unchanged")
+        << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
+        << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};
+    QTest::newRow("png with its size")
+        << QByteArray("{\\rtf1 {\\pict\\pngblip\\picscalex200\\picscaley200 " + pictureHex(2, 3) + "}}")
+        << QByteArrayList{"{\\pict\\pngblip\\picw2\\pich3\\picwgoal60\\pichgoal90\r\n" + pictureHex(2, 3).left(16)};
+    QTest::newRow("footnote as text") << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}})")
+                                      << QByteArrayList{"a[1]\\par", "__________\\par", "[1] N\\par"};
+}
+
+void tst_RtfReader::savedAs()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, parts);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    const QByteArray saved = rtf::write(doc);
+    for (const QByteArray &part : parts)
+        QVERIFY2(saved.contains(part), QByteArray(part + " not in:\n" + saved).constData());
+}
+
+void tst_RtfReader::nestedBulletsShareTheirLists()
+{
+    // An item after a deeper level continues its own level's list.
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1 c\par\pard\ls1\ilvl1 d\par})"), &doc));
+    const QTextBlock a = doc.begin(), b = a.next(), c = b.next(), d = c.next();
+    QVERIFY(a.textList() && b.textList() && c.textList() && d.textList());
+    QCOMPARE(c.textList(), a.textList());
+    QVERIFY(b.textList() != a.textList());
+    QVERIFY(d.textList() != b.textList()); // below another item: a list of its own
+    QCOMPARE(a.textList()->count(), 2);
+}
+
+void tst_RtfReader::anotherFaceEndsTheCharacterSet()
+{
+    // Symbol text given another face (merged, as the format bar does) is
+    // written as that face's ordinary text; the Symbol run left keeps its set.
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fnil\fcharset2 Symbol;}}\f1 ab})"), &doc));
+    QTextCursor c(&doc);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    CharFormat arial;
+    arial.name = QStringLiteral("Arial");
+    QTextCharFormat f;
+    docformat::applyCharFormat(arial, RichEdit::FName, f);
+    c.mergeCharFormat(f);
+    c.clearSelection();
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("x")); // typed in the Symbol run
+    const QByteArray saved = rtf::write(doc);
+    QVERIFY2(saved.contains("\\fcharset0 Arial;}"), saved.constData());
+    QVERIFY2(!saved.contains("Arial;}{\\f2\\fnil\\fcharset2 Arial"), saved.constData());
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again), QString::fromUtf8("<f:Arial>α</f><f:Symbol>βx</f>"));
+}
+
+void tst_RtfReader::pictureShownAsOnePosition()
+{
+    // A red PNG between two letters: drawn where it stands, and one
+    // position of the control's text.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bild.rtf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1 a{\\pict\\pngblip\\picwgoal600\\pichgoal600 " + pictureHex(4, 4) + "}b\\par c}");
+    f.close();
+    RichEdit edit;
+    edit.resize(400, 300);
+    edit.LoadFile(path);
+    QCOMPARE(edit.TextLength(), 6);
+    QCOMPARE(edit.GetText(), QStringLiteral("a\uFFFCb\r\nc"));
+    edit.SetSelection(2, 1);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("b"));
+    edit.SetSelection(5, 1);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("c"));
+
+    QTextDocument *doc = edit.document();
+    QImage canvas(400, 200, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    doc->drawContents(&painter);
+    painter.end();
+    int red = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) == qRgb(255, 0, 0))
+                ++red;
+    QCOMPARE(red, 40 * 40); // 600 twips square at 96 dpi
 }
 
 QTEST_MAIN(tst_RtfReader)

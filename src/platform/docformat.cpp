@@ -1,6 +1,9 @@
 #include "platform/docformat.h"
 
 #include <QBrush>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
 
 namespace docformat {
 
@@ -27,6 +30,27 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
     if (qt.hasProperty(QTextFormat::FontStrikeOut) ? qt.fontStrikeOut() : base.strikeOut())
         f.style |= CharFormat::StrikeOut;
     return f;
+}
+
+namespace {
+QString face(const QTextCharFormat &qt)
+{
+    const QStringList families = qt.fontFamilies().toStringList();
+    return families.isEmpty() ? QString() : families.first();
+}
+} // namespace
+
+int fontCharset(const QTextCharFormat &qt)
+{
+    if (!qt.hasProperty(kFontCharset) || qt.stringProperty(kFontCharsetFace) != face(qt))
+        return 0;
+    return qt.intProperty(kFontCharset);
+}
+
+void setFontCharset(QTextCharFormat &qt, int charset)
+{
+    qt.setProperty(kFontCharset, charset);
+    qt.setProperty(kFontCharsetFace, face(qt));
 }
 
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
@@ -77,6 +101,71 @@ void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
         qt.clearProperty(kFirstLineOffset);
         qt.setTextIndent(twipsToPx(in.fi));
     }
+}
+
+QTextListFormat bulletListFormat(int level)
+{
+    static const QTextListFormat::Style styles[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
+                                                    QTextListFormat::ListSquare};
+    QTextListFormat lf;
+    lf.setStyle(level <= 0 ? QTextListFormat::ListDisc : styles[level % 3]);
+    lf.setIndent(0);
+    if (level > 0)
+        lf.setProperty(kListLevel, level);
+    return lf;
+}
+
+int bulletLevel(const QTextListFormat &list)
+{
+    return list.hasProperty(kListLevel) ? std::max(0, list.intProperty(kListLevel)) : 0;
+}
+
+TwipSpacing spacing(const QTextBlockFormat &qt)
+{
+    TwipSpacing s;
+    s.before = pxToTwips(qt.topMargin());
+    s.after = pxToTwips(qt.bottomMargin());
+    switch (qt.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (qt.lineHeight() != 100.0) {
+            s.line = qRound(qt.lineHeight() * 240.0 / 100.0);
+            s.multiple = true;
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight: s.line = pxToTwips(qt.lineHeight()); break;
+    case QTextBlockFormat::FixedHeight: s.line = -pxToTwips(qt.lineHeight()); break;
+    default: break;
+    }
+    return s;
+}
+
+void setSpacing(QTextBlockFormat &qt, const TwipSpacing &s)
+{
+    // Zero values leave no property behind, so that a format without
+    // spacing compares equal to one that never had any.
+    if (s.before)
+        qt.setTopMargin(twipsToPx(s.before));
+    else
+        qt.clearProperty(QTextFormat::BlockTopMargin);
+    if (s.after)
+        qt.setBottomMargin(twipsToPx(s.after));
+    else
+        qt.clearProperty(QTextFormat::BlockBottomMargin);
+    if (s.line == 0) {
+        qt.clearProperty(QTextFormat::LineHeight);
+        qt.clearProperty(QTextFormat::LineHeightType);
+    } else if (s.multiple)
+        qt.setLineHeight(std::abs(s.line) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (s.line > 0)
+        qt.setLineHeight(twipsToPx(s.line), QTextBlockFormat::MinimumHeight);
+    else
+        qt.setLineHeight(twipsToPx(-s.line), QTextBlockFormat::FixedHeight);
+}
+
+QChar decimalTabChar()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
 int alignment(const QTextBlockFormat &qt)

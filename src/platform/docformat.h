@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextListFormat>
 
 /// How the program's formats live inside a QTextDocument. The RTF reader and
 /// writer and the rich text control all go through these helpers, so there is
@@ -24,11 +25,33 @@ namespace docformat {
 
 /// First-line offset in twips of a bulleted block (its textIndent is 0).
 constexpr int kFirstLineOffset = QTextFormat::UserProperty + 1;
+/// List format: the level of a nested bullet list (1 the first below the
+/// outermost); absent for the outermost level.
+constexpr int kListLevel = QTextFormat::UserProperty + 3;
+/// Image format of a picture read from RTF: its PNG or JPEG data
+/// (QByteArray) and which of the two it is ("png", "jpeg").
+constexpr int kPictureData = QTextFormat::UserProperty + 4;
+constexpr int kPictureType = QTextFormat::UserProperty + 5;
+/// Image format of a picture in a form the program does not show: the RTF
+/// group it was read as (QByteArray), written back unchanged.
+constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
+/// Character format: the RTF character set (\fcharset) of a font that is not
+/// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
+/// belongs to (see fontCharset()).
+constexpr int kFontCharset = QTextFormat::UserProperty + 2;
+constexpr int kFontCharsetFace = QTextFormat::UserProperty + 7;
 
 constexpr int kMaxFaceName = 31;
 
 inline double twipsToPx(int twips) { return twips / 15.0; }
 inline int pxToTwips(double px) { return qRound(px * 15.0); }
+
+/// The character set of a format's font: 0 (ANSI) unless the format still
+/// has the face its character set was read with. Choosing another face thus
+/// ends the character set, even where formats are merged.
+int fontCharset(const QTextCharFormat &qt);
+/// Gives the format's current face the character set `charset`.
+void setFontCharset(QTextCharFormat &qt, int charset);
 
 /// Reads a Qt character format; properties it lacks come from `base` (the
 /// document's default font).
@@ -51,6 +74,31 @@ void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
 /// left of it) or not (the offset back in textIndent). The indents that
 /// indents() reports stay the same.
 void setBulletLayout(QTextBlockFormat &qt, bool bulleted);
+
+/// The list format of a bulleted paragraph at `level` (0 outermost): a disc,
+/// then circle and square for deeper levels. The list indents nothing itself;
+/// the block's margins place the text.
+QTextListFormat bulletListFormat(int level);
+/// Level of a bullet list (0 when it is no nested list).
+int bulletLevel(const QTextListFormat &list);
+
+/// Space before and after a paragraph in twips, and its line spacing as RTF
+/// holds it: \sl (0 single, > 0 at least, < 0 exactly, in twips; with
+/// \slmult a multiple of single spacing in 240ths).
+struct TwipSpacing
+{
+    int before = 0;
+    int after = 0;
+    int line = 0;
+    bool multiple = false;
+    bool operator==(const TwipSpacing &) const = default;
+};
+TwipSpacing spacing(const QTextBlockFormat &qt);
+void setSpacing(QTextBlockFormat &qt, const TwipSpacing &spacing);
+
+/// The character a decimal tab stop aligns numbers on (the locale's decimal
+/// separator).
+QChar decimalTabChar();
 
 /// Alignment value (ParaFormat::AlignmentValue) of a block and back.
 int alignment(const QTextBlockFormat &qt);

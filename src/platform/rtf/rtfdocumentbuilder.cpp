@@ -1,8 +1,11 @@
 #include "platform/rtf/rtfdocumentbuilder.h"
 
+#include "platform/docformat.h"
+
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextListFormat>
+#include <algorithm>
 
 namespace rtf {
 namespace {
@@ -62,6 +65,13 @@ void DocumentBuilder::addChar(QChar c, const QTextCharFormat *format)
     m_run.append(c);
 }
 
+void DocumentBuilder::addImage(const QTextImageFormat &image)
+{
+    startRun(nullptr);
+    flush();
+    m_cursor.insertImage(image);
+}
+
 void DocumentBuilder::flush()
 {
     if (!m_run.isEmpty()) {
@@ -80,42 +90,46 @@ void DocumentBuilder::openPendingBlock()
     m_blockEmpty = true;
 }
 
-void DocumentBuilder::formatBlock(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat)
+void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
 {
     flush();
     if (m_blockEmpty && charFormat)
         m_cursor.setBlockCharFormat(*charFormat);
     m_cursor.setBlockFormat(block);
+    const bool bullet = bulletLevel >= 0;
     if (bullet) {
-        if (m_list && m_previousBullet && m_listBlocks < kMaxBlocksPerList) {
-            m_list->add(m_cursor.block());
-            ++m_listBlocks;
+        const int level = std::min(bulletLevel, kLevels - 1);
+        if (!m_previousBullet)
+            std::fill(std::begin(m_lists), std::end(m_lists), nullptr);
+        // A deeper level starts afresh below its parent item.
+        std::fill(std::begin(m_lists) + level + 1, std::end(m_lists), nullptr);
+        if (m_lists[level] && m_listBlocks[level] < kMaxBlocksPerList) {
+            m_lists[level]->add(m_cursor.block());
+            ++m_listBlocks[level];
         } else {
-            QTextListFormat lf;
-            lf.setStyle(QTextListFormat::ListDisc);
-            lf.setIndent(0); // the block's own margins place the text
-            m_list = m_cursor.createList(lf);
-            m_listBlocks = 1;
+            QTextListFormat lf = docformat::bulletListFormat(level);
+            m_lists[level] = m_cursor.createList(lf);
+            m_listBlocks[level] = 1;
         }
     }
     m_previousBullet = bullet;
 }
 
-void DocumentBuilder::endParagraph(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat)
+void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
 {
     if (m_breakPending)
         openPendingBlock();
-    formatBlock(block, bullet, charFormat);
+    formatBlock(block, bulletLevel, charFormat);
     m_breakPending = true;
 }
 
-void DocumentBuilder::finish(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat)
+void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
 {
     if (m_finished)
         return;
     m_finished = true;
     if (!m_breakPending)
-        formatBlock(block, bullet, charFormat);
+        formatBlock(block, bulletLevel, charFormat);
     flush();
 }
 

@@ -4,6 +4,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextImageFormat>
 
 class QTextDocument;
 class QTextList;
@@ -30,18 +31,25 @@ public:
     void addLatin1(QLatin1StringView text, const QTextCharFormat *format);
     void addChar(QChar c, const QTextCharFormat *format);
 
+    /// Inserts a picture (one character of the text).
+    void addImage(const QTextImageFormat &image);
+
     /// Ends the current paragraph with the given format. `charFormat` becomes
-    /// the format of an empty paragraph.
-    void endParagraph(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat);
+    /// the format of an empty paragraph. `bulletLevel` is -1 for a paragraph
+    /// without bullet, else its list level (0 the outermost).
+    void endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
     /// Formats the last paragraph unless the data ended with a paragraph mark.
-    void finish(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat);
+    void finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
+    /// False right after a paragraph end: nothing has been added since.
+    bool paragraphOpen() const { return !m_breakPending; }
+    QTextDocument *document() const { return m_doc; }
     /// Inserts the pending run; afterwards earlier format pointers may go.
     void flush();
 
 private:
     void startRun(const QTextCharFormat *format);
     void openPendingBlock();
-    void formatBlock(const QTextBlockFormat &block, bool bullet, const QTextCharFormat *charFormat);
+    void formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
 
     QTextDocument *m_doc;
     QTextCursor m_cursor;
@@ -51,8 +59,9 @@ private:
     bool m_breakPending = false;
     bool m_blockEmpty = true;
     bool m_finished = false;
-    QTextList *m_list = nullptr;
-    int m_listBlocks = 0;
+    static constexpr int kLevels = 9;
+    QTextList *m_lists[kLevels] = {}; ///< the open list of each level
+    int m_listBlocks[kLevels] = {};
     bool m_previousBullet = false;
 };
 

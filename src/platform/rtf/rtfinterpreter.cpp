@@ -6,6 +6,12 @@
 #include "platform/rtf/rtfdocumentbuilder.h"
 
 #include <QBrush>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 
@@ -34,6 +40,9 @@ enum class Id : unsigned char {
     Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, ColorFg, Hidden,
     // paragraph
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
+    Sb, Sa, Sl, SlMult, Tx, TabKind,
+    // notes and pictures
+    FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
     Par, Line, Cell, Row,
     // characters
@@ -73,11 +82,12 @@ constexpr Keyword kKeywords[] = {
     {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
+    {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
+    {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
+    {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
     // destinations that hold no document text
     {"info", Kind::Destination, Id::SkipDest, 0},
     {"stylesheet", Kind::Destination, Id::SkipDest, 0},
-    {"pict", Kind::Destination, Id::SkipDest, 0},
-    {"shppict", Kind::Destination, Id::SkipDest, 0},
     {"nonshppict", Kind::Destination, Id::SkipDest, 0},
     {"shp", Kind::Destination, Id::SkipDest, 0},
     {"shpgrp", Kind::Destination, Id::SkipDest, 0},
@@ -93,7 +103,6 @@ constexpr Keyword kKeywords[] = {
     {"footerl", Kind::Destination, Id::SkipDest, 0},
     {"footerr", Kind::Destination, Id::SkipDest, 0},
     {"footerf", Kind::Destination, Id::SkipDest, 0},
-    {"footnote", Kind::Destination, Id::SkipDest, 0},
     {"annotation", Kind::Destination, Id::SkipDest, 0},
     {"atnid", Kind::Destination, Id::SkipDest, 0},
     {"atnauthor", Kind::Destination, Id::SkipDest, 0},
@@ -210,6 +219,24 @@ constexpr Keyword kKeywords[] = {
     {"ri", Kind::Value, Id::Ri, 0},
     {"ls", Kind::Value, Id::Ls, 0},
     {"ilvl", Kind::Value, Id::Ilvl, 0},
+    {"sb", Kind::Value, Id::Sb, 0},
+    {"sa", Kind::Value, Id::Sa, 0},
+    {"sl", Kind::Value, Id::Sl, 0},
+    {"slmult", Kind::Value, Id::SlMult, 0},
+    {"tx", Kind::Value, Id::Tx, 0},
+    {"tqc", Kind::Flag, Id::TabKind, QTextOption::CenterTab},
+    {"tqr", Kind::Flag, Id::TabKind, QTextOption::RightTab},
+    {"tqdec", Kind::Flag, Id::TabKind, QTextOption::DelimiterTab},
+    // notes and pictures
+    {"chftn", Kind::Flag, Id::FootnoteMark, 0},
+    {"pngblip", Kind::Flag, Id::PictType, 1},
+    {"jpegblip", Kind::Flag, Id::PictType, 2},
+    {"picw", Kind::Value, Id::PicW, 0},
+    {"pich", Kind::Value, Id::PicH, 0},
+    {"picwgoal", Kind::Value, Id::PicWGoal, 0},
+    {"pichgoal", Kind::Value, Id::PicHGoal, 0},
+    {"picscalex", Kind::Value, Id::PicScaleX, 100},
+    {"picscaley", Kind::Value, Id::PicScaleY, 100},
     // breaks: the control counts a line break as a paragraph break, so
     // every break becomes a real paragraph
     {"par", Kind::Flag, Id::Par, 0},
@@ -268,6 +295,21 @@ const Keyword *lookup(QByteArrayView name)
 }
 
 constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows
+constexpr int kMaxTabs = 64;
+constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
+
+bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -289,19 +331,36 @@ size_t CharStateHash::operator()(const CharState &s) const noexcept
     return h;
 }
 
+size_t BlockKeyHash::operator()(const BlockKey &k) const noexcept
+{
+    const ParaState &p = k.para;
+    size_t h = size_t(k.bulletLevel + 1) * 31u + size_t(p.alignment);
+    for (int v : {p.li, p.fi, p.ri, p.sb, p.sa, p.sl, int(p.slmult), int(p.pnBullet), p.ls, p.ilvl})
+        h = h * 1000003u ^ size_t(v);
+    for (const TabStop &t : p.tabs)
+        h = h * 8191u ^ size_t(t.position * 4 + t.type);
+    return h;
+}
+
 Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
 {
     m_stack.reserve(64);
     m_stack.emplace_back(); // outside every group
 }
 
+Interpreter::~Interpreter() = default;
+
 void Interpreter::run(QByteArrayView data)
 {
     Tokenizer tok(data);
+    m_data = data;
     while (!m_done) {
         const Token t = tok.next();
         if (t.type == Token::End)
             break;
+        m_offset = tok.offset();
+        if (t.type == Token::GroupStart)
+            m_groupOffset = m_offset - 1;
 
         if (m_stack.size() == 1 && t.type != Token::GroupStart)
             continue; // nothing before the document's group
@@ -369,8 +428,13 @@ void Interpreter::run(QByteArrayView data)
                 // Binary data is never text; skip it by its count, bounded by the data.
                 if (m_ucSkip > 0)
                     --m_ucSkip;
-                if (t.hasParam)
+                if (t.hasParam && top().dest == Destination::Pict) {
+                    m_pict.data.append(tok.takeBytes(t.param));
+                    m_pict.pendingNibble = -1;
+                } else if (t.hasParam) {
                     tok.skipBytes(t.param);
+                }
+                m_offset = tok.offset();
                 break;
             }
             if (m_ucSkip > 0) {
@@ -394,7 +458,12 @@ void Interpreter::run(QByteArrayView data)
     if (!m_hex.isEmpty())
         flushHex();
     resolveListText();
-    m_builder.finish(blockFormat(top().para, isBullet(top().para)), isBullet(top().para), currentCharFormat());
+    if (!m_notes.empty()) {
+        appendNotes();
+        return;
+    }
+    const int level = bulletLevel(top().para);
+    m_builder.finish(blockFormat(top().para, level), level, currentCharFormat());
 }
 
 void Interpreter::pushGroup()
@@ -434,6 +503,13 @@ void Interpreter::popGroup()
         case Destination::ListText:
             m_listTextPending = !m_listText.isEmpty();
             break;
+        case Destination::Note:
+            noteEnd(inner);
+            break;
+        case Destination::Pict:
+            if (!inner.chr.hidden)
+                pictEnd(outer.dest);
+            break;
         case Destination::FontTable:
         case Destination::ColorTable:
             invalidateFormats();
@@ -464,6 +540,25 @@ void Interpreter::destination(Destination d)
     }
     GroupState &s = top();
     switch (d) {
+    case Destination::Text:
+        if (s.dest == Destination::Note)
+            return; // a field result or picture group inside a note stays in the note
+        break;
+    case Destination::Note:
+        if (s.dest != Destination::Text) {
+            enterSkip(); // a note inside a note or outside the text
+            return;
+        }
+        noteStart();
+        break;
+    case Destination::Pict:
+        if (!isBody(s.dest)) {
+            enterSkip();
+            return;
+        }
+        m_pict = Pict();
+        m_pict.start = m_groupOffset;
+        break;
     case Destination::Pn:
         m_pnBullet = false;
         break;
@@ -475,6 +570,7 @@ void Interpreter::destination(Destination d)
         break;
     case Destination::FontTable:
         m_currentFont = -1;
+        dropCodePageCache();
         break;
     case Destination::ColorTable:
         m_colors.clear();
@@ -505,7 +601,7 @@ void Interpreter::word(const Token &t)
         destination(static_cast<Destination>(k->data));
         return;
     case Kind::Symbol:
-        if (s.dest == Destination::Text || s.dest == Destination::ListText)
+        if (isBody(s.dest) || s.dest == Destination::ListText)
             emitSpecial(static_cast<char32_t>(k->data));
         return;
     default:
@@ -513,10 +609,25 @@ void Interpreter::word(const Token &t)
     }
 
     switch (k->id) {
-    case Id::Ansi: m_docCodePage = 1252; break;
-    case Id::Mac: m_docCodePage = 10000; break;
-    case Id::Pc: m_docCodePage = 437; break;
-    case Id::Pca: m_docCodePage = 850; break;
+    case Id::Ansi:
+    case Id::Mac:
+    case Id::Pc:
+    case Id::Pca:
+    case Id::AnsiCpg:
+    case Id::FCharset:
+    case Id::Cpg:
+    case Id::Font:
+        dropCodePageCache();
+        break;
+    default:
+        break;
+    }
+
+    switch (k->id) {
+    case Id::Ansi: m_docCodePage = m_charsetCodePage = 1252; break;
+    case Id::Mac: m_docCodePage = m_charsetCodePage = 10000; break;
+    case Id::Pc: m_docCodePage = m_charsetCodePage = 437; break;
+    case Id::Pca: m_docCodePage = m_charsetCodePage = 850; break;
     case Id::AnsiCpg:
         if (value > 0 && value < 65536)
             m_docCodePage = value;
@@ -527,19 +638,25 @@ void Interpreter::word(const Token &t)
             s.chr.font = value;
         break;
     case Id::Uc: s.uc = qBound(0, value, 1 << 20); break;
-    case Id::U: {
-        int n = value;
-        if (n < 0)
-            n += 65536;
-        if (n >= 0)
-            emitSpecial(static_cast<char32_t>(n));
-        m_ucSkip = s.uc;
+    case Id::U:
+        // A signed 16-bit number: negative values stand for the upper half.
+        // Anything beyond is no character, and its fallback text stands.
+        if (value >= -32768 && value <= 65535) {
+            char32_t c = static_cast<char32_t>(value < 0 ? value + 65536 : value);
+            // Writers give a symbol font's glyphs as private-use characters
+            // (U+F061 for the Symbol font's alpha); this font's are known.
+            if (c >= 0xF000 && c <= 0xF0FF && isBody(s.dest)
+                && codePage() == codepages::kSymbolFontCodePage)
+                c = codepages::decodeByte(static_cast<unsigned char>(c - 0xF000), codepages::kSymbolFontCodePage).unicode();
+            emitSpecial(c);
+            m_ucSkip = s.uc;
+        }
         break;
-    }
 
     case Id::FCharset:
         if (s.dest == Destination::FontTable && m_fonts.contains(m_currentFont)) {
             Font &f = m_fonts[m_currentFont];
+            f.charset = value;
             if (value != 0 && value != 1)
                 f.codePage = codepages::codePageForCharset(value);
         }
@@ -629,6 +746,7 @@ void Interpreter::word(const Token &t)
 
     case Id::Pard: {
         s.para = ParaState();
+        m_tabType = 0;
         break;
     }
     case Id::AlignLeft: s.para.alignment = ParaFormat::Left; break;
@@ -648,10 +766,41 @@ void Interpreter::word(const Token &t)
         }
         break;
     case Id::Ilvl: s.para.ilvl = qBound(0, value, 15); break;
+    case Id::Sb: s.para.sb = qBound(0, value, kMaxIndent); break;
+    case Id::Sa: s.para.sa = qBound(0, value, kMaxIndent); break;
+    case Id::Sl: s.para.sl = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::SlMult: s.para.slmult = value == 1; break;
+    case Id::TabKind: m_tabType = k->data; break;
+    case Id::Tx:
+        if (s.para.tabs.size() < kMaxTabs && value > 0 && value <= kMaxIndent) {
+            TabStop tab{value, std::exchange(m_tabType, 0)};
+            auto at = std::lower_bound(s.para.tabs.begin(), s.para.tabs.end(), tab,
+                                       [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+            if (at != s.para.tabs.end() && at->position == value)
+                *at = tab;
+            else
+                s.para.tabs.insert(at, tab);
+        }
+        m_tabType = 0;
+        break;
+    case Id::FootnoteMark:
+        if (isBody(s.dest))
+            footnoteMark();
+        break;
+    case Id::PictType:
+    case Id::PicW:
+    case Id::PicH:
+    case Id::PicWGoal:
+    case Id::PicHGoal:
+    case Id::PicScaleX:
+    case Id::PicScaleY:
+        if (s.dest == Destination::Pict)
+            pictWord(k->id, k->id == Id::PictType ? k->data : value);
+        break;
 
     case Id::Par:
     case Id::Line:
-        if (s.dest == Destination::Text)
+        if (isBody(s.dest))
             paragraphEnd();
         break;
     case Id::Cell:
@@ -684,19 +833,54 @@ void Interpreter::symbol(char c)
     }
 }
 
+/// The code page a font's text is in: its own (\cpg, \fcharset) when it
+/// has one; 0 when it follows the document.
+int Interpreter::fontCodePage(int font) const
+{
+    auto it = m_fonts.constFind(font);
+    if (it == m_fonts.constEnd())
+        return 0;
+    if (it->codePage == codepages::kSymbolCodePage && it->name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+        return codepages::kSymbolFontCodePage;
+    return it->codePage;
+}
+
+/// The code page of text here. A code page this system cannot decode falls
+/// back as RTF says: a font's to the document's (\ansicpg), that to the
+/// character set's (\ansi, \mac, \pc, \pca).
 int Interpreter::codePage() const
 {
     const GroupState &s = m_stack.back();
-    const int font = s.dest == Destination::FontTable ? m_currentFont : s.chr.font;
-    auto it = m_fonts.constFind(font);
-    if (it != m_fonts.constEnd() && it->codePage > 0)
-        return it->codePage;
-    return m_docCodePage;
+    const bool fontTable = s.dest == Destination::FontTable;
+    const int font = fontTable ? m_currentFont : s.chr.font;
+    if (font == m_cacheFont && fontTable == m_cacheFontTable)
+        return m_cacheCodePage;
+    m_cacheFont = font;
+    m_cacheFontTable = fontTable;
+    m_cacheCodePage = resolveCodePage();
+    return m_cacheCodePage;
+}
+
+int Interpreter::resolveCodePage() const
+{
+    const GroupState &s = m_stack.back();
+    if (s.dest == Destination::FontTable) {
+        // Font names are text, not symbols.
+        const int cp = fontCodePage(m_currentFont);
+        if (cp > 0 && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage
+            && codepages::isSupported(cp))
+            return cp;
+    } else if (const int cp = fontCodePage(s.chr.font); cp > 0 && codepages::isSupported(cp)) {
+        return cp;
+    }
+    if (codepages::isSupported(m_docCodePage))
+        return m_docCodePage;
+    return codepages::isSupported(m_charsetCodePage) ? m_charsetCodePage : 1252;
 }
 
 bool Interpreter::isMultiByte(int cp) const
 {
-    return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;
+    return codepages::isMultiByte(cp);
 }
 
 /// A run of bytes in code page `cp`: multi-byte code pages decode the run as
@@ -741,6 +925,10 @@ void Interpreter::textBytes(QByteArrayView bytes)
     if (bytes.isEmpty())
         return;
     const Destination d = top().dest;
+    if (d == Destination::Pict) {
+        pictText(bytes);
+        return;
+    }
     if (d == Destination::Skip || d == Destination::ListTable || d == Destination::ListOverrideTable
         || d == Destination::Pn)
         return;
@@ -753,11 +941,12 @@ void Interpreter::textBytes(QByteArrayView bytes)
             }
         return;
     }
-    if (isAscii(bytes)) {
+    const int cp = codePage();
+    if (isAscii(bytes) && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage) {
         emitLatin1(bytes);
         return;
     }
-    emitText(decodeRun(bytes, codePage()));
+    emitText(decodeRun(bytes, cp));
 }
 
 void Interpreter::flushHex()
@@ -778,7 +967,7 @@ void Interpreter::emitSpecial(char32_t c)
 {
     const Destination d = top().dest;
     if (c == 0x0A || c == 0x0B || c == 0x0C || c == 0x2028 || c == 0x2029) {
-        if (d == Destination::Text)
+        if (isBody(d))
             paragraphEnd();
         return;
     }
@@ -808,10 +997,10 @@ void Interpreter::emitText(QStringView s)
     GroupState &st = top();
     switch (st.dest) {
     case Destination::Text:
+    case Destination::Note:
         if (st.chr.hidden)
             return;
-        beforeBodyText();
-        m_builder.addText(s, currentCharFormat());
+        addText(s, currentCharFormat());
         return;
     case Destination::ListText:
         if (m_listText.size() < 256)
@@ -819,6 +1008,7 @@ void Interpreter::emitText(QStringView s)
         m_listTextChar = st.chr;
         return;
     case Destination::FontTable: {
+        dropCodePageCache(); // a font's name decides whether it is the Symbol font
         auto it = m_fonts.find(m_currentFont);
         if (it == m_fonts.end() || it->nameDone)
             return;
@@ -846,13 +1036,225 @@ void Interpreter::emitLatin1(QByteArrayView s)
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
         return;
     }
+    if (st.dest == Destination::Note) {
+        if (!st.chr.hidden)
+            addText(QString::fromLatin1(s), currentCharFormat());
+        return;
+    }
     emitText(QString::fromLatin1(s));
 }
 
 void Interpreter::paragraphEnd()
 {
+    const int level = bulletLevel(top().para);
+    if (top().dest == Destination::Note) {
+        NoteItem item;
+        item.kind = NoteItem::Paragraph;
+        item.blockFormat = blockFormat(top().para, level);
+        item.bulletLevel = level;
+        item.charFormat = *currentCharFormat();
+        m_notes.push_back(std::move(item));
+        m_noteParaOpen = false;
+        return;
+    }
     beforeBodyText();
-    m_builder.endParagraph(blockFormat(top().para, isBullet(top().para)), isBullet(top().para), currentCharFormat());
+    m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+}
+
+/// Text of the document or of a note.
+void Interpreter::addText(QStringView s, const QTextCharFormat *format)
+{
+    if (top().dest != Destination::Note) {
+        beforeBodyText();
+        m_builder.addText(s, format);
+        return;
+    }
+    m_noteParaOpen = true;
+    if (!m_notes.empty() && m_notes.back().kind == NoteItem::Text && m_notes.back().source == format) {
+        m_notes.back().text.append(s);
+        return;
+    }
+    NoteItem item;
+    item.text = s.toString();
+    item.charFormat = *format;
+    item.source = format;
+    m_notes.push_back(std::move(item));
+}
+
+void Interpreter::addImage(const QTextImageFormat &image)
+{
+    if (top().dest != Destination::Note) {
+        beforeBodyText();
+        m_builder.addImage(image);
+        return;
+    }
+    m_noteParaOpen = true;
+    NoteItem item;
+    item.kind = NoteItem::Image;
+    item.charFormat = image;
+    m_notes.push_back(std::move(item));
+}
+
+void Interpreter::noteStart()
+{
+    m_currentNote = std::exchange(m_markPending, 0);
+    m_noteParaOpen = false;
+}
+
+void Interpreter::noteEnd(const GroupState &note)
+{
+    // Every note is a paragraph of its own.
+    if (m_noteParaOpen) {
+        const int level = bulletLevel(note.para);
+        NoteItem item;
+        item.kind = NoteItem::Paragraph;
+        item.blockFormat = blockFormat(note.para, level);
+        item.bulletLevel = level;
+        item.charFormat = *charFormat(note.chr);
+        m_notes.push_back(std::move(item));
+    }
+    m_noteParaOpen = false;
+    m_currentNote = 0;
+}
+
+/// \chftn: the automatic number of a note, as "[n]". In the text it counts a
+/// new note, whose text then follows; in the note it repeats that number.
+void Interpreter::footnoteMark()
+{
+    int n = 0;
+    if (top().dest == Destination::Note) {
+        if (m_currentNote == 0)
+            m_currentNote = ++m_noteCount;
+        n = m_currentNote;
+    } else {
+        n = m_markPending = ++m_noteCount;
+    }
+    emitText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')));
+}
+
+/// The notes, after the document's own text and a separator line.
+void Interpreter::appendNotes()
+{
+    const int level = bulletLevel(top().para);
+    if (m_builder.paragraphOpen())
+        m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    CharState plain;
+    plain.font = m_deff;
+    const QTextCharFormat separatorFormat = *charFormat(plain);
+    m_builder.addText(QStringLiteral("__________"), &separatorFormat);
+    m_builder.endParagraph(blockFormat(ParaState(), -1), -1, &separatorFormat);
+    for (const NoteItem &item : m_notes) {
+        switch (item.kind) {
+        case NoteItem::Text: m_builder.addText(item.text, &item.charFormat); break;
+        case NoteItem::Image: m_builder.addImage(item.charFormat.toImageFormat()); break;
+        case NoteItem::Paragraph:
+            m_builder.endParagraph(item.blockFormat, item.bulletLevel, &item.charFormat);
+            break;
+        }
+    }
+    m_builder.finish(QTextBlockFormat(), -1, &separatorFormat);
+    m_builder.flush();
+}
+
+void Interpreter::pictWord(Id id, int value)
+{
+    switch (id) {
+    case Id::PictType: m_pict.type = static_cast<Pict::Type>(value); break;
+    case Id::PicW: m_pict.picw = value; break;
+    case Id::PicH: m_pict.pich = value; break;
+    case Id::PicWGoal: m_pict.goalw = value; break;
+    case Id::PicHGoal: m_pict.goalh = value; break;
+    case Id::PicScaleX: m_pict.scalex = value; break;
+    case Id::PicScaleY: m_pict.scaley = value; break;
+    default: break;
+    }
+}
+
+/// A picture's data: hexadecimal digits, anything else between them ignored.
+void Interpreter::pictText(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        const int v = hexDigit(c);
+        if (v < 0)
+            continue;
+        if (m_pict.pendingNibble < 0) {
+            m_pict.pendingNibble = v;
+        } else {
+            m_pict.data.append(static_cast<char>(m_pict.pendingNibble * 16 + v));
+            m_pict.pendingNibble = -1;
+        }
+    }
+}
+
+void Interpreter::pictEnd(Destination outer)
+{
+    if (!isBody(outer) || m_pict.start >= m_offset)
+        return;
+    const bool shown = m_pict.type != Pict::Other && !m_pict.data.isEmpty();
+    // Size: the goal size in twips, else the picture's own (pixels for PNG
+    // and JPEG, hundredths of a millimetre for metafiles), then the scaling.
+    double w = m_pict.goalw > 0 ? m_pict.goalw / 15.0 : 0;
+    double h = m_pict.goalh > 0 ? m_pict.goalh / 15.0 : 0;
+    if (w <= 0 || h <= 0) {
+        QSize own;
+        if (shown) {
+            QBuffer buffer(&m_pict.data);
+            buffer.open(QIODevice::ReadOnly);
+            own = QImageReader(&buffer).size();
+        }
+        if (!own.isValid() && m_pict.picw > 0 && m_pict.pich > 0)
+            own = shown ? QSize(m_pict.picw, m_pict.pich)
+                        : QSize(qRound(m_pict.picw * 96.0 / 2540.0), qRound(m_pict.pich * 96.0 / 2540.0));
+        if (w <= 0)
+            w = own.width() > 0 ? own.width() : 32;
+        if (h <= 0)
+            h = own.height() > 0 ? own.height() : 32;
+    }
+    if (m_pict.scalex > 0)
+        w = w * m_pict.scalex / 100.0;
+    if (m_pict.scaley > 0)
+        h = h * m_pict.scaley / 100.0;
+    w = std::clamp(w, 1.0, kMaxPicturePx);
+    h = std::clamp(h, 1.0, kMaxPicturePx);
+
+    QTextImageFormat image;
+    image.setWidth(w);
+    image.setHeight(h);
+    QTextDocument *doc = m_builder.document();
+    if (shown) {
+        const QString name = QStringLiteral("velkor-pict:%1").arg(++m_pictCount);
+        doc->addResource(QTextDocument::ImageResource, QUrl(name), m_pict.data);
+        image.setName(name);
+        image.setProperty(docformat::kPictureData, m_pict.data);
+        image.setProperty(docformat::kPictureType,
+                          m_pict.type == Pict::Png ? QStringLiteral("png") : QStringLiteral("jpeg"));
+    } else {
+        // A grey box of the picture's size; one image per size, drawn small
+        // (Qt scales it), so that no file can make it grow without bound.
+        const int bw = std::clamp(qRound(w), 1, 256);
+        const int bh = std::clamp(qRound(h), 1, 256);
+        const quint64 key = (quint64(bw) << 32) | quint64(bh);
+        QString name = m_boxes.value(key);
+        if (name.isEmpty()) {
+            name = QStringLiteral("velkor-box:%1x%2").arg(bw).arg(bh);
+            QImage box(bw, bh, QImage::Format_RGB32);
+            box.fill(QColor(0xe8, 0xe8, 0xe8));
+            for (int x = 0; x < bw; ++x) {
+                box.setPixel(x, 0, qRgb(0x80, 0x80, 0x80));
+                box.setPixel(x, bh - 1, qRgb(0x80, 0x80, 0x80));
+            }
+            for (int y = 0; y < bh; ++y) {
+                box.setPixel(0, y, qRgb(0x80, 0x80, 0x80));
+                box.setPixel(bw - 1, y, qRgb(0x80, 0x80, 0x80));
+            }
+            doc->addResource(QTextDocument::ImageResource, QUrl(name), box);
+            m_boxes.insert(key, name);
+        }
+        image.setName(name);
+        image.setProperty(docformat::kPictureRtf, m_data.sliced(m_pict.start, m_offset - m_pict.start).toByteArray());
+    }
+    m_pict = Pict();
+    addImage(image);
 }
 
 /// The number or bullet an old reader shows as text (\pntext, \listtext):
@@ -888,6 +1290,11 @@ bool Interpreter::isBullet(const ParaState &p) const
     return l.levelNfc[level] == 23; // 23: bullet
 }
 
+int Interpreter::bulletLevel(const ParaState &p) const
+{
+    return isBullet(p) ? p.ilvl : -1;
+}
+
 const QTextCharFormat *Interpreter::charFormat(const CharState &s)
 {
     if (m_lastCharFormat && s == m_lastChar)
@@ -898,6 +1305,12 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         auto font = m_fonts.constFind(s.font);
         if (font != m_fonts.constEnd() && !font->name.isEmpty())
             f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName)});
+        // A font of another character set keeps it, so that its text is
+        // written back in the same bytes.
+        if (font != m_fonts.constEnd() && font->charset != 0 && font->charset != 1
+            && codepages::codePageForCharset(font->charset) > 0
+            && codepages::isSupported(fontCodePage(s.font)))
+            docformat::setFontCharset(f, font->charset);
         f.setFontPointSize(s.halfPoints / 2.0);
         if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].automatic)
             f.setForeground(QBrush(m_colors[s.color].color));
@@ -912,19 +1325,28 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
     return m_lastCharFormat;
 }
 
-const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p, bool bullet)
+const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p, int bulletLevel)
 {
-    const quint64 key = (quint64(bullet) << 50) | (quint64(p.alignment & 3) << 48)
-                        | (quint64(p.li + 32768) << 32) | (quint64(p.fi + 32768) << 16) | quint64(p.ri + 32768);
+    BlockKey key{p, bulletLevel};
+    key.para.ls = key.para.ilvl = 0; // both already in bulletLevel
+    key.para.pnBullet = false;
     auto it = m_blockFormats.find(key);
     if (it == m_blockFormats.end()) {
         QTextBlockFormat b;
         docformat::setAlignment(b, p.alignment);
         docformat::setIndents(b, {p.li, p.fi, p.ri});
-        docformat::setBulletLayout(b, bullet);
-        it = m_blockFormats.insert(key, b);
+        docformat::setBulletLayout(b, bulletLevel >= 0);
+        docformat::setSpacing(b, {p.sb, p.sa, p.sl, p.slmult});
+        if (!p.tabs.isEmpty()) {
+            QList<QTextOption::Tab> tabs;
+            for (const TabStop &t : p.tabs)
+                tabs << QTextOption::Tab(docformat::twipsToPx(t.position), QTextOption::TabType(t.type),
+                                         t.type == QTextOption::DelimiterTab ? docformat::decimalTabChar() : QChar());
+            b.setTabPositions(tabs);
+        }
+        it = m_blockFormats.emplace(std::move(key), b).first;
     }
-    return *it;
+    return it->second;
 }
 
 void Interpreter::invalidateFormats()
@@ -933,6 +1355,8 @@ void Interpreter::invalidateFormats()
     m_builder.flush();
     m_charFormats.clear();
     m_lastCharFormat = nullptr;
+    if (!m_notes.empty())
+        m_notes.back().source = nullptr;
 }
 
 } // namespace rtf

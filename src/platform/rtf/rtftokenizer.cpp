@@ -102,7 +102,10 @@ Token Tokenizer::scan()
                 return t;
             }
         }
-        // A broken escape: drop the \' and go on with what follows.
+        // A broken escape: drop the \' with the one hex digit it may have
+        // (a file cut off after "\'f"), and go on with what follows.
+        if (m_p < m_end && hexValue(*m_p) >= 0 && (m_end - m_p == 1 || hexValue(m_p[1]) < 0))
+            ++m_p;
         return t;
     }
     if (d == '\r' || d == '\n') {
@@ -125,6 +128,13 @@ void Tokenizer::skipBytes(qint64 count)
         return;
     const qint64 left = m_end - m_p;
     m_p += count < left ? count : left;
+}
+
+QByteArrayView Tokenizer::takeBytes(qint64 count)
+{
+    const char *start = m_p;
+    skipBytes(count);
+    return QByteArrayView(start, m_p - start);
 }
 
 } // namespace rtf

@@ -31,16 +31,24 @@ struct Token
 class Tokenizer
 {
 public:
-    explicit Tokenizer(QByteArrayView data) : m_p(data.data()), m_end(data.data() + data.size()) {}
+    explicit Tokenizer(QByteArrayView data)
+        : m_begin(data.data()), m_p(data.data()), m_end(data.data() + data.size())
+    {
+    }
 
     Token next();
     /// Skips raw bytes (\binN), at most what is left.
     void skipBytes(qint64 count);
+    /// Takes raw bytes (\binN inside a picture), at most what is left.
+    QByteArrayView takeBytes(qint64 count);
     bool atEnd() const { return m_p >= m_end; }
+    /// Bytes read so far: the offset just after the last token.
+    qsizetype offset() const { return m_p - m_begin; }
 
 private:
     Token scan();
 
+    const char *m_begin;
     const char *m_p;
     const char *m_end;
 };

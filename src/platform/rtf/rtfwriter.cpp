@@ -3,7 +3,11 @@
 #include "platform/codepages.h"
 #include "platform/docformat.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
+#include <QTextImageFormat>
+#include <QTextOption>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -30,7 +34,29 @@ struct RunState
     int halfPoints = -1;
     int color = 0; ///< 0: automatic
     int style = 0;
+    int codePage = 1252; ///< the font's: how its text is written
 };
+
+/// An entry of the font table: a face in one character set.
+struct FontEntry
+{
+    QString name;
+    int charset = 0;
+    bool operator==(const FontEntry &) const = default;
+};
+
+size_t qHash(const FontEntry &f, size_t seed = 0) { return qHashMulti(seed, f.name, f.charset); }
+
+/// The code page text in a font of this character set is written in.
+int codePageOf(const FontEntry &f)
+{
+    if (f.charset == 0)
+        return 1252;
+    const int cp = codepages::codePageForCharset(f.charset);
+    if (cp == codepages::kSymbolCodePage && f.name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+        return codepages::kSymbolFontCodePage;
+    return cp > 0 && codepages::isSupported(cp) ? cp : 1252;
+}
 
 /// The RTF font family of a face name: the class a reader falls back to
 /// when it does not have the font.
@@ -71,11 +97,15 @@ public:
     {
         m_formatCache.resize(size_t(m_formats.size()));
         // \deff0: the document's default font is the first entry.
-        fontIndex(docformat::charFormat(QTextCharFormat(), m_base).name);
+        fontIndex({docformat::charFormat(QTextCharFormat(), m_base).name, 0});
     }
 
     QByteArray run()
     {
+        for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
+            m_nestedBullets = block.textList() && docformat::bulletLevel(block.textList()->format()) > 0;
+        if (m_nestedBullets)
+            symbolFont(); // the list table names it
         // Plain text needs about one byte per character; formatting adds a little.
         m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
         // Every paragraph ends with \par, the last one too, as word processors
@@ -100,15 +130,29 @@ private:
         h.reserve(256 + 64 * (m_fonts.size() + m_colors.size()));
         h.append("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
         for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-            const bool symbol = i == m_symbolFont;
+            const FontEntry &font = m_fonts[i];
             h.append("{\\f").append(QByteArray::number(i));
-            h.append(symbol ? "\\fnil\\fcharset2 " : fontFamily(m_fonts[i]));
-            if (!symbol)
-                h.append("\\fcharset0 ");
-            appendFontName(h, m_fonts[i]);
+            h.append(font.charset == 2 ? "\\fnil" : fontFamily(font.name));
+            h.append("\\fcharset").append(QByteArray::number(font.charset)).append(' ');
+            appendFontName(h, font.name, font.charset == 0);
             h.append(";}");
         }
-        h.append("}\r\n{\\colortbl ;");
+        h.append("}\r\n");
+        if (m_nestedBullets) {
+            // Nested bullets: the levels in a list table. Documents with one
+            // level keep the older \pn bullets that every reader knows.
+            const QByteArray sym = QByteArray::number(m_symbolFont);
+            h.append("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid");
+            for (int level = 0; level < 9; ++level)
+                h.append("{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1"
+                         "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f")
+                    .append(sym)
+                    .append("\\fi-360\\li")
+                    .append(QByteArray::number(720 * (level + 1)))
+                    .append('}');
+            h.append("\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n");
+        }
+        h.append("{\\colortbl ;");
         for (const QRgb rgb : m_colors) {
             h.append("\\red").append(QByteArray::number(qRed(rgb)));
             h.append("\\green").append(QByteArray::number(qGreen(rgb)));
@@ -120,7 +164,9 @@ private:
     }
 
     /// Font names in the table: escaped like text; ';' would end the entry.
-    static void appendFontName(QByteArray &out, const QString &name)
+    /// Readers decode a name in its font's code page, so the names of fonts of
+    /// other character sets keep to ASCII and Unicode escapes.
+    static void appendFontName(QByteArray &out, const QString &name, bool ansi)
     {
         for (const QChar c : name) {
             const char16_t u = c.unicode();
@@ -130,7 +176,7 @@ private:
                 out.append('\\').append(char(u));
             } else if (u < 0x80) {
                 out.append(char(u));
-            } else if (const int b = codepages::unicodeToCp1252(u); b >= 0) {
+            } else if (const int b = ansi ? codepages::unicodeToCp1252(u) : -1; b >= 0) {
                 out.append("\\'").append(kHex[b >> 4]).append(kHex[b & 15]);
             } else {
                 appendUnicode(out, u);
@@ -138,23 +184,21 @@ private:
         }
     }
 
-    int fontIndex(const QString &name)
+    int fontIndex(const FontEntry &font)
     {
-        auto it = m_fontIndex.constFind(name);
+        auto it = m_fontIndex.constFind(font);
         if (it != m_fontIndex.constEnd())
             return *it;
         const int index = int(m_fonts.size());
-        m_fonts.append(name);
-        m_fontIndex.insert(name, index);
+        m_fonts.append(font);
+        m_fontIndex.insert(font, index);
         return index;
     }
 
     int symbolFont()
     {
-        if (m_symbolFont < 0) {
-            m_symbolFont = int(m_fonts.size());
-            m_fonts.append(QStringLiteral("Symbol"));
-        }
+        if (m_symbolFont < 0)
+            m_symbolFont = fontIndex({QStringLiteral("Symbol"), 2});
         return m_symbolFont;
     }
 
@@ -174,7 +218,9 @@ private:
     {
         const CharFormat f = docformat::charFormat(qt, m_base);
         RunState s;
-        s.font = fontIndex(f.name);
+        const FontEntry font{f.name, docformat::fontCharset(qt)};
+        s.font = fontIndex(font);
+        s.codePage = codePageOf(font);
         s.halfPoints = (f.sizeTwips + 5) / 10;
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
@@ -238,9 +284,19 @@ private:
         controlWord("\\pard");
         if (block.textList()) {
             const int sym = symbolFont();
-            m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
-            m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
-            m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            const int level = docformat::bulletLevel(block.textList()->format());
+            if (m_nestedBullets) {
+                // A list table holds the levels; the bullet text is for
+                // readers without lists.
+                controlWord("\\ls1");
+                if (level)
+                    controlWord("\\ilvl", level);
+                m_out.append("{\\listtext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+            } else {
+                m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+                m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
+                m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            }
             m_needDelimiter = false;
         }
         const docformat::TwipIndents in = docformat::indents(bf);
@@ -256,6 +312,24 @@ private:
         case ParaFormat::Justify: controlWord("\\qj"); break;
         default: break; // \pard already means left
         }
+        const docformat::TwipSpacing sp = docformat::spacing(bf);
+        if (sp.before)
+            controlWord("\\sb", sp.before);
+        if (sp.after)
+            controlWord("\\sa", sp.after);
+        if (sp.line) {
+            controlWord("\\sl", sp.line);
+            controlWord("\\slmult", sp.multiple ? 1 : 0);
+        }
+        for (const QTextOption::Tab &tab : bf.tabPositions()) {
+            switch (tab.type) {
+            case QTextOption::CenterTab: controlWord("\\tqc"); break;
+            case QTextOption::RightTab: controlWord("\\tqr"); break;
+            case QTextOption::DelimiterTab: controlWord("\\tqdec"); break;
+            default: break;
+            }
+            controlWord("\\tx", docformat::pxToTwips(tab.position));
+        }
 
         // A block's fragments follow each other from the block's position on.
         bool any = false;
@@ -265,6 +339,13 @@ private:
             if (!fragment.isValid())
                 continue;
             const int length = fragment.length();
+            if (const QTextCharFormat cf = fragment.charFormat(); cf.isImageFormat()) {
+                for (int i = 0; i < length; ++i)
+                    writePicture(cf.toImageFormat());
+                position += length;
+                any = true;
+                continue;
+            }
             switchTo(stateForIndex(fragment.charFormatIndex()));
             writeText(QStringView(m_text).mid(position, length));
             position += length;
@@ -273,6 +354,43 @@ private:
         // An empty paragraph keeps its own character format (its height).
         if (!any)
             switchTo(stateFor(block.charFormat()));
+    }
+
+    /// A picture read from RTF: PNG and JPEG from their data, other forms as
+    /// the group they were read as. Pictures from elsewhere have no data here
+    /// and are left out.
+    void writePicture(const QTextImageFormat &f)
+    {
+        const QByteArray raw = f.property(docformat::kPictureRtf).toByteArray();
+        if (!raw.isEmpty()) {
+            m_out.append(raw);
+            m_needDelimiter = false;
+            newLine();
+            return;
+        }
+        const QByteArray data = f.property(docformat::kPictureData).toByteArray();
+        if (data.isEmpty())
+            return;
+        const bool jpeg = f.property(docformat::kPictureType).toString() == QLatin1String("jpeg");
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QSize px = QImageReader(&buffer).size();
+        if (!px.isValid())
+            px = QSize(qRound(f.width()), qRound(f.height()));
+        m_out.append(jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip");
+        m_out.append("\\picw").append(QByteArray::number(px.width()));
+        m_out.append("\\pich").append(QByteArray::number(px.height()));
+        m_out.append("\\picwgoal").append(QByteArray::number(docformat::pxToTwips(f.width())));
+        m_out.append("\\pichgoal").append(QByteArray::number(docformat::pxToTwips(f.height())));
+        newLine();
+        constexpr qsizetype kBytesPerLine = 64;
+        for (qsizetype i = 0; i < data.size(); i += kBytesPerLine) {
+            m_out.append(data.mid(i, kBytesPerLine).toHex());
+            newLine();
+        }
+        m_out.append('}');
+        m_needDelimiter = false;
     }
 
     /// Keeps a pending control word apart from the text that follows.
@@ -304,13 +422,25 @@ private:
             const qsizetype column = m_out.size() - m_lineStart;
             if (column >= kHardLineLength || (u == ' ' && column >= kSoftLineLength))
                 newLine();
-            if (u >= 0x20 && u < 0x80) {
+            const int cp = m_state.codePage;
+            const bool symbol = cp == codepages::kSymbolCodePage || cp == codepages::kSymbolFontCodePage;
+            if (u >= 0x20 && u < 0x80 && !symbol) {
                 if (u == '\\' || u == '{' || u == '}')
                     m_out.append('\\');
                 m_out.append(char(u));
                 continue;
             }
-            const int b = codepages::unicodeToCp1252(u);
+            // In a font of another character set, its own bytes, so that a
+            // reader that honours the set gets the same characters back.
+            const int b = cp == 1252 ? codepages::unicodeToCp1252(u)
+                          : codepages::isMultiByte(cp) ? -1
+                                                       : codepages::encodeByte(u, cp);
+            if (b >= 0x20 && b < 0x80) {
+                if (b == '\\' || b == '{' || b == '}')
+                    m_out.append('\\');
+                m_out.append(char(b));
+                continue;
+            }
             if (b >= 0) {
                 const char esc[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 15]};
                 m_out.append(esc, 4);
@@ -329,9 +459,10 @@ private:
     bool m_needDelimiter = false;
     RunState m_state;
     std::vector<std::optional<RunState>> m_formatCache;
-    QStringList m_fonts;
-    QHash<QString, int> m_fontIndex;
+    QList<FontEntry> m_fonts;
+    QHash<FontEntry, int> m_fontIndex;
     int m_symbolFont = -1;
+    bool m_nestedBullets = false; ///< a list table is written
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
 };

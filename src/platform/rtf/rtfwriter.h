@@ -8,9 +8,12 @@ namespace rtf {
 
 /// Writes the whole document as RTF (\ansi\ansicpg1252, CR LF line ends):
 /// font and colour tables, sizes, colours, bold/italic/underline/strike-out,
-/// alignment, the three indents, bullets in the \pn style with a \pntext
-/// fallback, tabs and line breaks; characters outside Windows-1252 as \uN
-/// with a fallback character.
+/// alignment, the three indents, space before and after, line spacing, tab
+/// stops, bullets in the \pn style with a \pntext fallback (nested bullets
+/// in a list table with \listtext), tabs and line breaks, pictures read from
+/// RTF; characters outside Windows-1252 as \uN with a fallback character.
+/// Fonts of another character set (symbol, Cyrillic, Mac, ...) keep their
+/// \fcharset, and their text is written in that set's bytes.
 QByteArray write(const QTextDocument &doc);
 
 } // namespace rtf
