@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ruler.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -12,9 +14,6 @@ class QMenu;
 class QSizeGrip;
 class DocumentHost;
 class RichEdit;
-class TRuler;
-class TRulerLine;
-class TRulerMarker;
 
 /// True when `path` names an RTF document: its extension (the text from the
 /// last "." that stands after the last "\", "/" and ":") is ".RTF" in any

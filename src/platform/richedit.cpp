@@ -170,6 +170,50 @@ struct RichEdit::Private
     int lastPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
+    bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
+    double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
+                               ///< grows with every change, shrinks at a rescan
+
+    /// Narrowest column a wrapped paragraph keeps, whatever its indents.
+    static constexpr int kMinTextWidth = 96;
+
+    void rescanIndentExtent(const QTextDocument *doc)
+    {
+        indentExtent = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+    }
+
+    void raiseIndentExtent(const QTextDocument *doc, int from, int to)
+    {
+        const double before = indentExtent;
+        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+        if (indentExtent > before)
+            fitLayoutWidth(doc);
+    }
+
+    /// Wrapped text is laid out at the width of the view, or wider when a
+    /// paragraph's indents would leave it less than kMinTextWidth: then the
+    /// view scrolls sideways to the rest, and no paragraph is broken into a
+    /// line per character.
+    void fitLayoutWidth(const QTextDocument *doc)
+    {
+        if (!wrap) {
+            if (q->lineWrapMode() != QTextEdit::NoWrap)
+                q->setLineWrapMode(QTextEdit::NoWrap);
+            return;
+        }
+        const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
+        if (need > q->viewport()->width()) {
+            if (q->lineWrapColumnOrWidth() != need)
+                q->setLineWrapColumnOrWidth(need);
+            if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
+                q->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        } else if (q->lineWrapMode() != QTextEdit::WidgetWidth) {
+            q->setLineWrapMode(QTextEdit::WidgetWidth);
+        }
+    }
 
     /// Follows the document the control holds now: the line cache, and the
     /// control's own signals, which listeners keep across LoadFile.
@@ -179,8 +223,9 @@ struct RichEdit::Private
             QObject::disconnect(c);
         documentConnections = {
             QObject::connect(doc, &QTextDocument::contentsChange, q,
-                             [this, doc](int from, int, int) {
+                             [this, doc](int from, int, int added) {
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                 raiseIndentExtent(doc, from, from + added);
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
@@ -274,6 +319,9 @@ void RichEdit::LoadFile(const QString &path)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 
+    // Laid out at a width that suits its indents from the start.
+    d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
     QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (doc->defaultFont() != font())
@@ -335,7 +383,8 @@ bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
 
 void RichEdit::SetWordWrap(bool on)
 {
-    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    d->wrap = on;
+    d->fitLayoutWidth(document());
     d->lines.clear();
 }
 
@@ -746,12 +795,22 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
             break;
     }
     c.endEditBlock();
+    // Indents may have shrunk: the layout need be no wider than they ask.
+    d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
 }
 
 // ---------------------------------------------------------------- shortcuts and events
 
 void RichEdit::setRoutedShortcuts(const QList<QKeySequence> &sequences) { d->routed = sequences; }
 QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
+
+void RichEdit::resizeEvent(QResizeEvent *e)
+{
+    // Before the control lays the text out at the new width.
+    d->fitLayoutWidth(document());
+    QTextEdit::resizeEvent(e);
+}
 
 bool RichEdit::event(QEvent *e)
 {
