@@ -11,7 +11,10 @@
 #include "platform/dialogs.h"
 #include "platform/richedit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void dropRunsTheSync();
     void widening();
     void formPaintFitsTheRect();
+    void indentsBeyondTheText_data();
+    void indentsBeyondTheText();
 };
 
 void tst_Ruler::initTestCase()
@@ -412,6 +417,57 @@ void tst_Ruler::formPaintFitsTheRect()
     QCOMPARE(edit->viewport()->width(), edit->ClientWidth());
     form()->FormPaint();
     QCOMPARE(edit->viewport()->width(), edit->ClientWidth() - 12);
+}
+
+void tst_Ruler::indentsBeyondTheText_data()
+{
+    QTest::addColumn<ParaFormat>("written");
+    QTest::newRow("right 100000") << indents(0, 0, 100000);
+    QTest::newRow("left 100000") << indents(0, 100000, 0);
+    QTest::newRow("first 100000, rest at 0") << indents(100000, -100000, 0);
+    QTest::newRow("both sides 5000") << indents(5000, 0, 5000);
+    QTest::newRow("negative first") << indents(-500, 600, 0);
+    QTest::newRow("negative left") << indents(0, -1000, 0);
+    QTest::newRow("negative right") << indents(0, 0, -3000);
+}
+
+void tst_Ruler::indentsBeyondTheText()
+{
+    // Kept exactly as written; laid out so that every line keeps a column
+    // of text that starts inside the text area and that the view reaches.
+    QFETCH(ParaFormat, written);
+    RichEdit *edit = form()->RichEdit1;
+    edit->setPlainText(QStringLiteral("Ein Absatz mit einigen Wörtern, die umbrochen werden. ").repeated(20));
+    edit->SelectAll();
+    edit->SetParagraphFormat(written, AllIndents);
+    const ParaFormat stored = edit->ParagraphFormat();
+    QCOMPARE(stored.firstIndent, written.firstIndent);
+    QCOMPARE(stored.leftIndent, written.leftIndent);
+    QCOMPARE(stored.rightIndent, written.rightIndent);
+    form()->SyncFromSelection();
+    QCOMPARE(form()->RightInd->x(), ruler::rightMarkerLeft(600, written.rightIndent));
+
+    QTextDocument *doc = edit->document();
+    const QTextBlock block = doc->begin();
+    doc->documentLayout()->blockBoundingRect(block); // lay it out
+    const QTextLayout *layout = block.layout();
+    QVERIFY(layout->lineCount() >= 2);
+    QVERIFY2(layout->lineCount() < 200, qPrintable(QString::number(layout->lineCount())));
+    qreal rightEnd = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        QVERIFY(line.x() >= 0);
+        QVERIFY2(line.width() >= 90, qPrintable(QString::number(line.width())));
+        rightEnd = std::max(rightEnd, line.x() + line.naturalTextWidth());
+    }
+    // The view scrolls sideways as far as the text goes (once it has taken
+    // the new size).
+    const auto reach = [edit] { return edit->horizontalScrollBar()->maximum() + edit->viewport()->width(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(rightEnd <= reach() + 1, qPrintable(QStringLiteral("%1 > %2 doc %3 tw %4 vw %5 max %6").arg(rightEnd).arg(reach()).arg(doc->documentLayout()->documentSize().width()).arg(doc->textWidth()).arg(edit->viewport()->width()).arg(edit->horizontalScrollBar()->maximum())), 1000);
+    // Back to ordinary indents, the text follows the view's width again.
+    edit->SetParagraphFormat(indents(0, 0, 0), AllIndents);
+    QCOMPARE(edit->lineWrapColumnOrWidth(), edit->viewport()->width());
+    QCOMPARE(edit->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(tst_Ruler)

@@ -173,6 +173,7 @@ struct RichEdit::Private
     bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
     double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
                                ///< grows with every change, shrinks at a rescan
+    bool fitPending = false;
 
     /// Narrowest column a wrapped paragraph keeps, whatever its indents.
     static constexpr int kMinTextWidth = 96;
@@ -184,19 +185,31 @@ struct RichEdit::Private
             indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
     }
 
+    /// After a change (typing, pasting, undo): the changed paragraphs may
+    /// need a wider layout. It is widened once the change is through, since
+    /// the layout is busy with the change while it is reported.
     void raiseIndentExtent(const QTextDocument *doc, int from, int to)
     {
         const double before = indentExtent;
         for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
             indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
-        if (indentExtent > before)
-            fitLayoutWidth(doc);
+        if (indentExtent > before && !fitPending) {
+            fitPending = true;
+            QMetaObject::invokeMethod(
+                q,
+                [this] {
+                    fitPending = false;
+                    fitLayoutWidth(q->document());
+                },
+                Qt::QueuedConnection);
+        }
     }
 
     /// Wrapped text is laid out at the width of the view, or wider when a
     /// paragraph's indents would leave it less than kMinTextWidth: then the
     /// view scrolls sideways to the rest, and no paragraph is broken into a
-    /// line per character.
+    /// line per character. The control keeps a fixed layout width and sets
+    /// it itself, so that each change of width lays the text out once.
     void fitLayoutWidth(const QTextDocument *doc)
     {
         if (!wrap) {
@@ -205,14 +218,11 @@ struct RichEdit::Private
             return;
         }
         const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
-        if (need > q->viewport()->width()) {
-            if (q->lineWrapColumnOrWidth() != need)
-                q->setLineWrapColumnOrWidth(need);
-            if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
-                q->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        } else if (q->lineWrapMode() != QTextEdit::WidgetWidth) {
-            q->setLineWrapMode(QTextEdit::WidgetWidth);
-        }
+        const int width = std::max(q->viewport()->width(), need);
+        if (q->lineWrapColumnOrWidth() != width)
+            q->setLineWrapColumnOrWidth(width);
+        if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
+            q->setLineWrapMode(QTextEdit::FixedPixelWidth);
     }
 
     /// Follows the document the control holds now: the line cache, and the
@@ -271,7 +281,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     f.setPointSize(11);
     setFont(f);
     document()->setDefaultFont(f);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    d->fitLayoutWidth(document());
     setAcceptRichText(true);
     // The gutters of the format rectangle show the text background.
     setAutoFillBackground(true);
@@ -790,14 +800,17 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
             }
             docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
         }
+        d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
         c.setBlockFormat(bf);
         if (b == last)
             break;
     }
-    c.endEditBlock();
-    // Indents may have shrunk: the layout need be no wider than they ask.
-    d->rescanIndentExtent(doc);
+    // Wide enough for the new indents before the changed paragraphs are laid
+    // out again, and no wider than all indents ask once some have shrunk.
+    if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
+        d->rescanIndentExtent(doc);
     d->fitLayoutWidth(doc);
+    c.endEditBlock();
 }
 
 // ---------------------------------------------------------------- shortcuts and events
@@ -807,7 +820,7 @@ QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
 
 void RichEdit::resizeEvent(QResizeEvent *e)
 {
-    // Before the control lays the text out at the new width.
+    // Also called for the view inside the frame, whose width the text takes.
     d->fitLayoutWidth(document());
     QTextEdit::resizeEvent(e);
 }
