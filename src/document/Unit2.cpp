@@ -1,6 +1,7 @@
 #include "document/Unit2.h"
 
 #include "document/documenthost.h"
+#include "document/ruler.h"
 #include "platform/settings.h"
 #include "platform/designer.h"
 #include "platform/appicon.h"
@@ -61,9 +62,15 @@ TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(hos
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Ruler = new QWidget(this);
+    Ruler = new TRuler(this);
     Ruler->setObjectName(QStringLiteral("Ruler"));
-    Ruler->setFixedHeight(36);
+    rulerline = Ruler->rulerline;
+    FirstInd = Ruler->FirstInd;
+    LeftInd = Ruler->LeftInd;
+    RightInd = Ruler->RightInd;
+    wireMarker(FirstInd, &TForm2::FirstIndMouseDown, &TForm2::FirstIndMouseMove, &TForm2::FirstIndMouseUp);
+    wireMarker(LeftInd, &TForm2::LeftIndMouseDown, &TForm2::LeftIndMouseMove, &TForm2::LeftIndMouseUp);
+    wireMarker(RightInd, &TForm2::RightIndMouseDown, &TForm2::RightIndMouseMove, &TForm2::RightIndMouseUp);
     column->addWidget(Ruler);
 
     Panel1 = new QFrame(this);
@@ -445,9 +452,148 @@ void TForm2::SyncFromSelection()
     Host()->ShowSelectionFormat(this);
 }
 
-// The ruler fills these in.
-void TForm2::BuildRulerTicks() {}
-void TForm2::PlaceRulerMarkers() {}
+// ---------------------------------------------------------------- ruler
+
+void TForm2::BuildRulerTicks()
+{
+    Ruler->SetCaption(ruler::tickString());
+}
+
+void TForm2::PlaceRulerMarkers()
+{
+    const int W = Ruler->width();
+    const int first = RichEdit1->ParagraphFormat().firstIndent;
+    FirstInd->move(ruler::firstMarkerLeft(first), FirstInd->y());
+    const ParaFormat p = RichEdit1->ParagraphFormat();
+    LeftInd->move(ruler::leftMarkerLeft(p.firstIndent, p.leftIndent), LeftInd->y());
+    const int right = RichEdit1->ParagraphFormat().rightIndent;
+    RightInd->move(ruler::rightMarkerLeft(W, right), RightInd->y());
+    // What the markers show, for screen readers.
+    FirstInd->setAccessibleDescription(QStringLiteral("%1 pt").arg(first));
+    LeftInd->setAccessibleDescription(QStringLiteral("%1 pt").arg(qint64(p.firstIndent) + p.leftIndent));
+    RightInd->setAccessibleDescription(QStringLiteral("%1 pt").arg(right));
+}
+
+void TForm2::FitEditRect()
+{
+    RichEdit1->SetFormatRect(ruler::formatRect(RichEdit1->ClientWidth(), RichEdit1->ClientHeight()));
+}
+
+void TForm2::FormPaint()
+{
+    FitEditRect();
+}
+
+void TForm2::FormResize()
+{
+    FitEditRect();
+    SyncFromSelection();
+    rulerline->resize(Ruler->width(), rulerline->height());
+}
+
+void TForm2::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    runGuarded([this] { FormPaint(); });
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TForm2::wireMarker(TRulerMarker *marker,
+                        void (TForm2::*down)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int),
+                        void (TForm2::*move)(QWidget *, Qt::KeyboardModifiers, int, int),
+                        void (TForm2::*up)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int))
+{
+    connect(marker, &TRulerMarker::MouseDown, this,
+            [=, this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                runGuarded([&] { (this->*down)(marker, b, s, x, y); });
+            });
+    connect(marker, &TRulerMarker::MouseMove, this, [=, this](Qt::KeyboardModifiers s, int x, int y) {
+        runGuarded([&] { (this->*move)(marker, s, x, y); });
+    });
+    connect(marker, &TRulerMarker::MouseUp, this,
+            [=, this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                runGuarded([&] { (this->*up)(marker, b, s, x, y); });
+            });
+}
+
+void TForm2::pressMarker(QWidget *marker, int x)
+{
+    FDragOffset = ruler::dragOffset(marker->width());
+    marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+    FDragging = true;
+}
+
+void TForm2::dragMarker(QWidget *marker, int x)
+{
+    if (FDragging)
+        marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+}
+
+void TForm2::FirstIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
+{
+    pressMarker(Sender, X);
+}
+
+void TForm2::LeftIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
+{
+    pressMarker(Sender, X);
+}
+
+void TForm2::RightIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
+{
+    pressMarker(Sender, X);
+}
+
+void TForm2::FirstIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
+{
+    dragMarker(Sender, X);
+}
+
+void TForm2::LeftIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
+{
+    dragMarker(Sender, X);
+}
+
+void TForm2::RightIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
+{
+    dragMarker(Sender, X);
+}
+
+void TForm2::LeftIndMouseUp(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    FDragging = false;
+    const int F = RichEdit1->ParagraphFormat().firstIndent;
+    ParaFormat p;
+    p.leftIndent = ruler::leftIndentAt(LeftInd->x(), FDragOffset, F);
+    RichEdit1->SetParagraphFormat(p, FLeftIndent);
+    SyncFromSelection();
+}
+
+void TForm2::FirstIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    FDragging = false;
+    ParaFormat p;
+    p.firstIndent = ruler::firstIndentAt(FirstInd->x(), FDragOffset);
+    RichEdit1->SetParagraphFormat(p, FFirstIndent);
+    // The further lines keep their place on the screen: the left marker has
+    // not moved, and its drop makes the left indent relative to the new
+    // first-line indent.
+    LeftIndMouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TForm2::RightIndMouseUp(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    FDragging = false;
+    ParaFormat p;
+    p.rightIndent = ruler::rightIndentAt(Ruler->width(), RightInd->x(), FDragOffset);
+    RichEdit1->SetParagraphFormat(p, FRightIndent);
+    SyncFromSelection();
+}
 
 void TForm2::Suchen2Click()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ruler.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -37,7 +39,11 @@ public:
     void FormCreate();
 
     // --- components -----------------------------------------------------
-    QWidget *Ruler = nullptr;          // ruler band above the text
+    TRuler *Ruler = nullptr;           // ruler band above the text (tick caption)
+    TRulerLine *rulerline = nullptr;   // etched line across the ruler
+    TRulerMarker *FirstInd = nullptr;  // ruler: first-line indent marker
+    TRulerMarker *LeftInd = nullptr;   // ruler: left indent marker
+    TRulerMarker *RightInd = nullptr;  // ruler: right indent marker
     QFrame *Panel1 = nullptr;          // holds the text
     RichEdit *RichEdit1 = nullptr;     // the document's rich text control
     QFrame *Panel2 = nullptr;          // status line
@@ -67,8 +73,8 @@ public:
 
     // --- state of other parts that lives in the window -----------------------
     bool FSyncing = false;             // set while SyncFromSelection runs
-    int FDragOffset = 0;               // ruler marker drag
-    bool FDragging = false;
+    int FDragOffset = 0;               // half the width of the marker pressed last
+    bool FDragging = false;            // a ruler marker is being dragged
 
     /// The caption: the document's path, or "Unbenannt".
     QString Caption() const;
@@ -104,11 +110,25 @@ public:
     void RichEdit1MouseUp();
 
     // --- ruler and format bar ---------------------------------------------
-    void BuildRulerTicks();
+    void BuildRulerTicks();            // the ruler's tick caption
     /// Shows the format at the caret: the ruler's markers here, the format
     /// bar on the frame; FSyncing is set while it runs.
     void SyncFromSelection();
-    void PlaceRulerMarkers();
+    void PlaceRulerMarkers();          // markers to the paragraph's indents
+    void FitEditRect();                // text layout rectangle with its gutters
+    void FormPaint();
+    void FormResize();
+    // Marker events; x is relative to the marker. A press takes the marker
+    // by its centre, a move drags it, a release writes its indent.
+    void FirstIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void FirstIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void FirstIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void LeftIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void RightIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
     // --- menu commands (doccommands.cpp) ---------------------------------
     /// Leaves the edit keys of the menu (Ctrl+Z, X, C, V, A, Del) to the
@@ -140,9 +160,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenus();
+    void wireMarker(TRulerMarker *marker,
+                    void (TForm2::*down)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int),
+                    void (TForm2::*move)(QWidget *, Qt::KeyboardModifiers, int, int),
+                    void (TForm2::*up)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int));
+    void pressMarker(QWidget *marker, int x);
+    void dragMarker(QWidget *marker, int x);
 
     DocumentHost *FHost = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <algorithm>
+
 namespace docformat {
 
 CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
@@ -73,20 +75,53 @@ void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
     }
 }
 
+namespace {
+int shown(qint64 twips)
+{
+    return int(std::clamp<qint64>(twips, 0, kMaxShownIndent));
+}
+} // namespace
+
 TwipIndents indents(const QTextBlockFormat &qt)
 {
+    if (qt.hasProperty(kStoredLeft))
+        return {qt.intProperty(kStoredLeft), qt.intProperty(kStoredFirst), qt.intProperty(kStoredRight)};
     const int fi = qt.hasProperty(kFirstLineOffset) ? qt.intProperty(kFirstLineOffset) : pxToTwips(qt.textIndent());
     return {pxToTwips(qt.leftMargin()), fi, pxToTwips(qt.rightMargin())};
 }
 
+TwipIndents shownIndents(const TwipIndents &in)
+{
+    const int li = shown(in.li);
+    const int first = shown(qint64(in.li) + in.fi);
+    return {li, first - li, shown(in.ri)};
+}
+
 void setIndents(QTextBlockFormat &qt, const TwipIndents &in)
 {
-    qt.setLeftMargin(twipsToPx(in.li));
+    const TwipIndents s = shownIndents(in);
+    if (s.li == in.li && s.fi == in.fi && s.ri == in.ri) {
+        qt.clearProperty(kStoredLeft);
+        qt.clearProperty(kStoredFirst);
+        qt.clearProperty(kStoredRight);
+    } else {
+        qt.setProperty(kStoredLeft, in.li);
+        qt.setProperty(kStoredFirst, in.fi);
+        qt.setProperty(kStoredRight, in.ri);
+    }
+    qt.setLeftMargin(twipsToPx(s.li));
     if (qt.hasProperty(kFirstLineOffset))
-        qt.setProperty(kFirstLineOffset, in.fi);
+        qt.setProperty(kFirstLineOffset, s.fi);
     else
-        qt.setTextIndent(twipsToPx(in.fi));
-    qt.setRightMargin(twipsToPx(in.ri));
+        qt.setTextIndent(twipsToPx(s.fi));
+    qt.setRightMargin(twipsToPx(s.ri));
+}
+
+double shownIndentExtent(const QTextBlockFormat &qt)
+{
+    const double left = std::max(0.0, qt.leftMargin());
+    const double first = left + (qt.hasProperty(kFirstLineOffset) ? 0.0 : qt.textIndent());
+    return std::max(left, first) + std::max(0.0, qt.rightMargin());
 }
 
 void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
@@ -95,12 +130,12 @@ void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
         return;
     const TwipIndents in = indents(qt);
     if (bulleted) {
-        qt.setProperty(kFirstLineOffset, in.fi);
+        qt.setProperty(kFirstLineOffset, 0);
         qt.setTextIndent(0);
     } else {
         qt.clearProperty(kFirstLineOffset);
-        qt.setTextIndent(twipsToPx(in.fi));
     }
+    setIndents(qt, in);
 }
 
 QTextListFormat bulletListFormat(int level)

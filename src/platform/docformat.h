@@ -41,6 +41,20 @@ constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
 constexpr int kFontCharset = QTextFormat::UserProperty + 2;
 constexpr int kFontCharsetFace = QTextFormat::UserProperty + 7;
 
+/// The indents as written (twips), kept when the shown ones differ.
+constexpr int kStoredLeft = QTextFormat::UserProperty + 8;
+constexpr int kStoredFirst = QTextFormat::UserProperty + 9;
+constexpr int kStoredRight = QTextFormat::UserProperty + 10;
+
+/// Largest indent a paragraph is shown with: 22 inches (1584 points), in
+/// twips. Indents are kept as written, whatever their size or sign, but a
+/// paragraph is laid out with each indent (first line, further lines, right)
+/// held between 0 and this: negative indents start the text at the left
+/// edge of the text area, and no indent pushes text out of reach (the
+/// control widens its layout so that the text keeps a column; see
+/// RichEdit).
+constexpr int kMaxShownIndent = 1584 * 20;
+
 constexpr int kMaxFaceName = 31;
 
 inline double twipsToPx(int twips) { return twips / 15.0; }
@@ -67,8 +81,15 @@ struct TwipIndents
     int fi = 0;
     int ri = 0;
 };
+/// The indents as written (kStored* when present, else the margins).
 TwipIndents indents(const QTextBlockFormat &qt);
+/// Keeps `indents` and lays the block out with them held in the shown range.
 void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
+/// The indents a block is laid out with (between 0 and kMaxShownIndent).
+TwipIndents shownIndents(const TwipIndents &indents);
+/// Pixels that a block's indents take from its line: the larger of the
+/// first-line and further-line indents plus the right indent, as shown.
+double shownIndentExtent(const QTextBlockFormat &qt);
 /// Lays a block out for being bulleted (`bulleted` true: first-line offset
 /// moved into kFirstLineOffset, text starting at the left indent, the bullet
 /// left of it) or not (the offset back in textIndent). The indents that

@@ -168,6 +168,60 @@ struct RichEdit::Private
     int lastPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
+    bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
+    double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
+                               ///< grows with every change, shrinks at a rescan
+    bool fitPending = false;
+
+    /// Narrowest column a wrapped paragraph keeps, whatever its indents.
+    static constexpr int kMinTextWidth = 96;
+
+    void rescanIndentExtent(const QTextDocument *doc)
+    {
+        indentExtent = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+    }
+
+    /// After a change (typing, pasting, undo): the changed paragraphs may
+    /// need a wider layout. It is widened once the change is through, since
+    /// the layout is busy with the change while it is reported.
+    void raiseIndentExtent(const QTextDocument *doc, int from, int to)
+    {
+        const double before = indentExtent;
+        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+        if (indentExtent > before && !fitPending) {
+            fitPending = true;
+            QMetaObject::invokeMethod(
+                q,
+                [this] {
+                    fitPending = false;
+                    fitLayoutWidth(q->document());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    /// Wrapped text is laid out at the width of the view, or wider when a
+    /// paragraph's indents would leave it less than kMinTextWidth: then the
+    /// view scrolls sideways to the rest, and no paragraph is broken into a
+    /// line per character. The control keeps a fixed layout width and sets
+    /// it itself, so that each change of width lays the text out once.
+    void fitLayoutWidth(const QTextDocument *doc)
+    {
+        if (!wrap) {
+            if (q->lineWrapMode() != QTextEdit::NoWrap)
+                q->setLineWrapMode(QTextEdit::NoWrap);
+            return;
+        }
+        const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
+        const int width = std::max(q->viewport()->width(), need);
+        if (q->lineWrapColumnOrWidth() != width)
+            q->setLineWrapColumnOrWidth(width);
+        if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
+            q->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    }
 
     /// Follows the document the control holds now: the line cache, and the
     /// control's own signals, which listeners keep across LoadFile.
@@ -177,8 +231,9 @@ struct RichEdit::Private
             QObject::disconnect(c);
         documentConnections = {
             QObject::connect(doc, &QTextDocument::contentsChange, q,
-                             [this, doc](int from, int, int) {
+                             [this, doc](int from, int, int added) {
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                 raiseIndentExtent(doc, from, from + added);
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
@@ -224,7 +279,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     f.setPointSize(11);
     setFont(f);
     document()->setDefaultFont(f);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    d->fitLayoutWidth(document());
     setAcceptRichText(true);
     // The gutters of the format rectangle show the text background.
     setAutoFillBackground(true);
@@ -272,6 +327,9 @@ void RichEdit::LoadFile(const QString &path)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 
+    // Laid out at a width that suits its indents from the start.
+    d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
     QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (doc->defaultFont() != font())
@@ -333,7 +391,8 @@ bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
 
 void RichEdit::SetWordWrap(bool on)
 {
-    setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    d->wrap = on;
+    d->fitLayoutWidth(document());
     d->lines.clear();
 }
 
@@ -739,10 +798,16 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
             }
             docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
         }
+        d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
         c.setBlockFormat(bf);
         if (b == last)
             break;
     }
+    // Wide enough for the new indents before the changed paragraphs are laid
+    // out again, and no wider than all indents ask once some have shrunk.
+    if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
+        d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
     c.endEditBlock();
 }
 
@@ -750,6 +815,13 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 
 void RichEdit::setRoutedShortcuts(const QList<QKeySequence> &sequences) { d->routed = sequences; }
 QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
+
+void RichEdit::resizeEvent(QResizeEvent *e)
+{
+    // Also called for the view inside the frame, whose width the text takes.
+    d->fitLayoutWidth(document());
+    QTextEdit::resizeEvent(e);
+}
 
 bool RichEdit::event(QEvent *e)
 {
