@@ -25,6 +25,7 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -161,10 +162,25 @@ struct LineCache
     }
 };
 
+/// The last SelectionFormat() of a selection, kept until the document, its
+/// base font or the selection changes: the format bar asks for it several
+/// times per caret move, and over a whole large document each walk costs.
+struct SelectionFormatMemo
+{
+    const QTextDocument *doc = nullptr;
+    quint64 change = 0;
+    int anchor = -1;
+    int position = -1;
+    QFont base;
+    CharFormat result;
+};
+
 struct RichEdit::Private
 {
     RichEdit *q = nullptr;
     LineCache lines;
+    quint64 changeCount = 0; ///< bumped by every change of text or format
+    std::optional<SelectionFormatMemo> selectionFormatMemo;
     QList<QMetaObject::Connection> documentConnections;
     int lastAnchor = -1;
     int lastPosition = -1;
@@ -180,12 +196,14 @@ struct RichEdit::Private
         documentConnections = {
             QObject::connect(doc, &QTextDocument::contentsChange, q,
                              [this, doc](int from, int, int) {
+                                 ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
         };
         lines.clear();
+        ++changeCount;
     }
 
     void selectionMaybeChanged()
@@ -583,23 +601,38 @@ CharFormat RichEdit::SelectionFormat() const
     const QFont base = document()->defaultFont();
     if (!c.hasSelection())
         return docformat::charFormat(c.charFormat(), base);
+    std::optional<SelectionFormatMemo> &memo = d->selectionFormatMemo;
+    if (memo && memo->doc == document() && memo->change == d->changeCount && memo->anchor == c.anchor()
+        && memo->position == c.position() && memo->base == base)
+        return memo->result;
+
+    // One pass over the fragments; each distinct format is read once.
     const int start = c.selectionStart();
     const int end = c.selectionEnd();
     bool first = true;
     CharFormat result;
     int style = ~0;
+    std::vector<signed char> styleOfFormat; // -1: not read yet
     const QTextBlock last = document()->findBlock(end);
     for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (f.position() + f.length() <= start || f.position() >= end)
                 continue;
-            const CharFormat cf = docformat::charFormat(f.charFormat(), base);
-            if (first) {
-                result = cf;
-                first = false;
+            const int index = f.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= styleOfFormat.size())
+                styleOfFormat.resize(size_t(index) + 1, -1);
+            signed char &known = styleOfFormat[size_t(index)];
+            if (known < 0) {
+                const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+                known = static_cast<signed char>(cf.style);
+                if (first)
+                    result = cf;
             }
-            style &= cf.style;
+            first = false;
+            style &= known;
         }
         if (b == last)
             break;
@@ -607,6 +640,7 @@ CharFormat RichEdit::SelectionFormat() const
     if (first) // only paragraph breaks selected
         return docformat::charFormat(c.charFormat(), base);
     result.style = style;
+    memo = SelectionFormatMemo{document(), d->changeCount, c.anchor(), c.position(), base, result};
     return result;
 }
 

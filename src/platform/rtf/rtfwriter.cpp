@@ -4,6 +4,8 @@
 #include "platform/docformat.h"
 
 #include <QHash>
+#include <algorithm>
+#include <climits>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -175,7 +177,7 @@ private:
         const CharFormat f = docformat::charFormat(qt, m_base);
         RunState s;
         s.font = fontIndex(f.name);
-        s.halfPoints = (f.sizeTwips + 5) / 10;
+        s.halfPoints = int(std::clamp<qint64>((f.sizeTwips + 5) / 10, INT_MIN, INT_MAX));
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
         return s;
