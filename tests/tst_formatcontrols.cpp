@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <climits>
 
 class tst_FormatControls : public QObject
@@ -239,6 +240,50 @@ private Q_SLOTS:
         plain.setFontPointSize(14);
         c.mergeCharFormat(plain);
         QCOMPARE(edit.SelectionFormat().size(), 14);
+    }
+
+    // A format change over a large selection (which the control lays out
+    // anew in steps) and its undo keep text, formats and layout right.
+    void largeSelectionFormatAndUndo()
+    {
+        RichEdit edit;
+        edit.resize(400, 300);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const QString line = QStringLiteral("Eine Zeile mit etwas Text darin, lang genug zum Umbrechen.\n");
+        edit.InsertPlainText(line.repeated(3000)); // about 180,000 characters
+        const int length = edit.TextLength();
+        edit.SetSelection(10, 5);
+        CharFormat italic;
+        italic.style = CharFormat::Italic;
+        edit.SetSelectionFormat(italic, FStyle);
+        const int linesBefore = edit.LineFromChar(length);
+        QVERIFY(linesBefore >= 3000);
+
+        edit.SetSelection(0, length);
+        CharFormat bold;
+        bold.style = CharFormat::Bold;
+        edit.SetSelectionFormat(bold, FStyle);
+        QCOMPARE(edit.SelectionFormat().style, int(CharFormat::Bold));
+        QCOMPARE(edit.TextLength(), length);
+        QCOMPARE(edit.LineFromChar(length), linesBefore);
+        QVERIFY(edit.document()->documentLayout()->documentSize().height() > 0);
+
+        edit.Undo();
+        QCOMPARE(edit.TextLength(), length);
+        edit.SetSelection(10, 5);
+        QCOMPARE(edit.SelectionFormat().style, int(CharFormat::Italic));
+        edit.SetSelection(0, length);
+        QCOMPARE(edit.SelectionFormat().style, 0);
+        QCOMPARE(edit.LineFromChar(length), linesBefore);
+        // Typing still lays out and undoes as usual.
+        edit.SetSelection(0, 0);
+        QTest::keyClicks(&edit, QStringLiteral("xy"));
+        QCOMPARE(edit.TextLength(), length + 2);
+        edit.Undo();
+        QCOMPARE(edit.TextLength(), length);
+        edit.SetSelection(10, 5);
+        QCOMPARE(edit.SelectionFormat().style, int(CharFormat::Italic));
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextList>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -175,6 +176,25 @@ struct SelectionFormatMemo
     CharFormat result;
 };
 
+/// A layout that does nothing, standing in while a large range changes.
+class SetAsideLayout : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+/// Changes of at least this many characters run with the layout set aside.
+constexpr int kDeferredLayoutChars = 100000;
+
 struct RichEdit::Private
 {
     RichEdit *q = nullptr;
@@ -225,6 +245,27 @@ struct RichEdit::Private
         edit();
         doc->setUndoRedoEnabled(true);
         doc->setModified(true);
+    }
+
+    /// The undo step that reverts the last change made with the layout set
+    /// aside (availableUndoSteps() right after it), or -1.
+    int deferredUndoStep = -1;
+
+    /// Runs a change of a large range with the layout set aside. Qt lays out
+    /// a changed range at once, which takes seconds for megabytes of text,
+    /// whereas a new layout of the whole document proceeds in steps, the
+    /// visible part first.
+    template<typename F> void withLayoutSetAside(F change)
+    {
+        QTextDocument *doc = q->document();
+        doc->setDocumentLayout(new SetAsideLayout(doc)); // drops the old one
+        const auto restore = qScopeGuard([doc] {
+            // Without a layout the document makes a new one of its own,
+            // which starts with the whole document.
+            doc->setDocumentLayout(nullptr);
+            doc->documentLayout();
+        });
+        change();
     }
 
     int wrappedLineOfBlockPos(const QTextBlock &b, int offset)
@@ -497,7 +538,16 @@ int RichEdit::ClientHeight() const
 
 // ---------------------------------------------------------------- editing commands
 
-void RichEdit::Undo() { undo(); }
+void RichEdit::Undo()
+{
+    QTextDocument *doc = document();
+    if (d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep) {
+        d->deferredUndoStep = -1;
+        d->withLayoutSetAside([this] { undo(); });
+        return;
+    }
+    undo();
+}
 void RichEdit::CutToClipboard() { cut(); }
 void RichEdit::CopyToClipboard() { copy(); }
 void RichEdit::PasteFromClipboard() { paste(); }
@@ -613,11 +663,15 @@ CharFormat RichEdit::SelectionFormat() const
     CharFormat result;
     int style = ~0;
     std::vector<signed char> styleOfFormat; // -1: not read yet
+    const QTextBlock firstBlock = document()->findBlock(start);
     const QTextBlock last = document()->findBlock(end);
-    for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
+    for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
+        // Only the first and last paragraph can stick out of the selection;
+        // a fragment's position costs a tree walk, so the others skip it.
+        const bool edge = b == firstBlock || b == last;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (f.position() + f.length() <= start || f.position() >= end)
+            if (edge && (f.position() + f.length() <= start || f.position() >= end))
                 continue;
             const int index = f.charFormatIndex();
             if (index < 0)
@@ -651,6 +705,17 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
         SetDefaultFormat(format, changedFields);
         return;
     }
+    if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    mergeSelectionFormat(format, changedFields);
+}
+
+void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
+{
+    QTextCursor c = textCursor();
     QTextCharFormat f;
     docformat::applyCharFormat(format, changedFields, f);
     if (changedFields & FColor && format.autoColor) {
