@@ -9,7 +9,9 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-liberation fonts-dejavu-core fonts-dejavu-extra)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xdotool x11-utils xclip imagemagick poppler-utils pandoc
-             clang libclang-rt-14-dev python3 libreoffice-writer-nogui)
+             clang libclang-rt-14-dev python3 libreoffice-writer-nogui
+             dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+             desktop-file-utils appstream)
 fi
 
 missing=()

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void replaceSelectionNotUndoable();
     void appendLine_data();
     void appendLine();
+    void signalsFollowLoadedDocument();
     void insertPlainText();
     void wordWrapToggleKeepsDocument();
     void selectionChangeSignal();
@@ -576,29 +577,73 @@ void tst_RichEdit::replaceSelectionNotUndoable()
 void tst_RichEdit::appendLine_data()
 {
     QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after");
-    QTest::newRow("empty document") << QString() << "neu\r\n";
-    QTest::newRow("last line has text") << "ab" << "ab\r\nneu";
-    QTest::newRow("last line empty") << "ab\n" << "ab\r\nneu\r\n";
-    QTest::newRow("two lines") << "ab\ncd" << "ab\r\ncd\r\nneu";
+    const QString neu = QStringLiteral("neu");
+    QTest::newRow("empty document") << QString() << neu << "neu\r\n";
+    QTest::newRow("last line has text") << "ab" << neu << "ab\r\nneu";
+    QTest::newRow("last line empty") << "ab\n" << neu << "ab\r\nneu\r\n";
+    QTest::newRow("two lines") << "ab\ncd" << neu << "ab\r\ncd\r\nneu";
+    // Texts holding line breaks append whole, with no failure reported.
+    QTest::newRow("break, empty document") << QString() << "x\r\ny" << "x\r\ny\r\n";
+    QTest::newRow("break, last line has text") << "ab" << "x\r\ny" << "ab\r\nx\r\ny";
+    QTest::newRow("break, last line empty") << "ab\n" << "x\ny" << "ab\r\nx\r\ny\r\n";
+    QTest::newRow("ends with a break") << "ab" << "x\r\n" << "ab\r\nx\r\n";
+    QTest::newRow("bare CRs") << "ab" << "x\ry\r" << "ab\r\nx\r\ny\r\n";
 }
 
 void tst_RichEdit::appendLine()
 {
     QFETCH(QString, before);
+    QFETCH(QString, text);
     QFETCH(QString, after);
     RichEdit edit;
     setText(edit, QString());
     edit.InsertPlainText(before); // an undoable edit before
     edit.SetModified(false);
     edit.SetSelection(0, 0);
-    edit.AppendLine(QStringLiteral("neu"));
+    edit.AppendLine(text);
+    QCOMPARE(edit.TextLength(), after.size());
     QCOMPARE(edit.GetText(), after);
     QCOMPARE(edit.SelectionStart(), after.size());
     QVERIFY(edit.IsModified());
     QVERIFY(!edit.document()->isUndoAvailable());
     edit.Undo();
     QCOMPARE(edit.GetText(), after);
+}
+
+void tst_RichEdit::signalsFollowLoadedDocument()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("geladen");
+    f.close();
+
+    RichEdit edit;
+    edit.SetPlainText(true);
+    edit.InsertPlainText(QStringLiteral("vorher"));
+    QVERIFY(edit.IsModified());
+    QSignalSpy modified(&edit, &RichEdit::ModifiedChanged);
+    QSignalSpy contents(&edit, &RichEdit::ContentsChanged);
+    edit.LoadFile(path);
+    // The load itself is reported: new text, no unsaved changes.
+    QVERIFY(!contents.isEmpty());
+    QCOMPARE(modified.size(), 1);
+    QCOMPARE(modified.takeFirst().at(0).toBool(), false);
+    contents.clear();
+
+    // Listeners connected before the load hear the new document's edits.
+    edit.SetSelection(edit.TextLength(), 0);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    QCOMPARE(edit.GetText(), QStringLiteral("geladenx"));
+    QVERIFY(!contents.isEmpty());
+    QCOMPARE(modified.size(), 1);
+    QCOMPARE(modified.takeFirst().at(0).toBool(), true);
+    edit.SetModified(false);
+    QCOMPARE(modified.size(), 1);
+    QCOMPARE(modified.takeFirst().at(0).toBool(), false);
 }
 
 void tst_RichEdit::insertPlainText()

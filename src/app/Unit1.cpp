@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/aboutbox.h"
+#include "platform/appicon.h"
 #include "app/settings.h"
 #include "document/Unit2.h"
 #include "format/formatbar.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setDefaultDocumentHost(this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkor-Edit"));
+    setWindowIcon(applicationIcon());
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);
@@ -87,7 +89,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // Both dialogs set up the printer that every print job uses.
     PrintDialog1 = std::make_unique<TPrintDialog>(&RichEdit::currentPrinter());
     PrinterSetupDialog1 = std::make_unique<TPrinterSetupDialog>(&RichEdit::currentPrinter());
-    About1 = std::make_unique<TAbout>();
+    About1 = std::make_unique<TAbout>(this);
+    About1->ProgramVersion = QStringLiteral("Version 2.0");
     FCommandLineArguments = QCoreApplication::arguments().mid(1);
 
     auto *host = new QWidget(this);
@@ -715,7 +718,7 @@ void TForm1::Hilfe1Click()
 
 void TForm1::Info1Click()
 {
-    About1->Execute(this);
+    About1->Execute();
 }
 
 void TForm1::RxSpeedButton1Click() { Neu1Click(); }

@@ -1,13 +1,41 @@
 #include "app/aboutbox.h"
 
+#include "app/about.h"
 #include "platform/apptitle.h"
-#include "platform/dialogs.h"
 
-void TAbout::Execute(QWidget *owner)
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+TAbout::TAbout(QObject *owner) : QObject(owner)
 {
-    const QString name = Programname.isEmpty() ? applicationTitle() : Programname;
-    QString text = name + QLatin1Char('\n') + ProgramVersion;
-    if (!Extrainfo.isEmpty())
-        text += QLatin1Char('\n') + Extrainfo;
-    dialogs().messageBox(owner, text, QStringLiteral("Info"), MsgIcon::Information, MsgButtons::Ok);
+    setObjectName(QStringLiteral("About1"));
+}
+
+bool TAbout::Execute()
+{
+    QWidget *window = qobject_cast<QWidget *>(parent());
+    if (!window)
+        window = QApplication::activeWindow();
+
+    // A fresh box each time, so nothing of an earlier showing survives.
+    QPointer<TAboutBox> dialog = new TAboutBox(window ? window->window() : nullptr);
+    box = dialog;
+
+    TAboutBox::SetCaption(dialog->Name, Programname);
+    TAboutBox::SetCaption(dialog->Version, ProgramVersion);
+    TAboutBox::SetCaption(dialog->Extrainfo, Extrainfo);
+    if (Programname.isEmpty())
+        TAboutBox::SetCaption(dialog->Name, applicationTitle());
+    if (ProgramVersion.isEmpty())
+        TAboutBox::SetCaption(dialog->Version, QStringLiteral("Version 1.00"));
+
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->CenterOnScreen();
+    dialog->exec();
+
+    // The owner window may have taken the box with it while it was open.
+    delete dialog.data();
+    box = nullptr;
+    return true;
 }

@@ -1,9 +1,11 @@
 #include "app/Unit1.h"
+#include "platform/appicon.h"
 #include "platform/apptitle.h"
 #include "platform/errordisplay.h"
 #include "platform/fonts.h"
 #include "platform/help.h"
 
+#include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -20,6 +22,9 @@ int main(int argc, char **argv)
 
     installFontSubstitutions();
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
+    QApplication::setWindowIcon(applicationIcon());
+    // Ties the windows to the installed desktop entry (and its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.velkorsoftware.VelkorEdit"));
     setHelpFileName(QStringLiteral("Vozidedivu.dad"));
 
     TForm1 frame;

@@ -3,6 +3,7 @@
 #include "document/documenthost.h"
 #include "platform/settings.h"
 #include "platform/designer.h"
+#include "platform/appicon.h"
 #include "platform/dialogs.h"
 #include "platform/errordisplay.h"
 #include "platform/richedit.h"
@@ -51,6 +52,7 @@ TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(hos
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Untitled);
+    setWindowIcon(applicationIcon());
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     setFont(tahoma);

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/docformat.h"
 #include "platform/errors.h"
+#include "platform/pasteimport.h"
 #include "platform/plaintext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintDevice>
@@ -70,13 +72,9 @@ int toQt(const QTextDocument *doc, int pos)
     return b.position() + std::clamp(off, 0, b.length() - 1);
 }
 
-/// Line breaks as the document takes them: CR LF, CR and LF all become '\n'.
-QString normalizeBreaks(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
+/// Line breaks as the document takes them: CR LF, CR, LF and the other
+/// line and paragraph separators all become '\n' (a paragraph break).
+QString normalizeBreaks(const QString &text) { return pasteimport::cleanText(text); }
 
 void removeFromList(QTextCursor &c, const QTextBlock &block)
 {
@@ -864,6 +862,42 @@ bool RichEdit::event(QEvent *e)
         }
     }
     return QTextEdit::event(e);
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *e)
+{
+    // The document knows one kind of line break: Shift+Enter starts a new
+    // paragraph as Enter does.
+    if (e->matches(QKeySequence::InsertLineSeparator)) {
+        const int key = e->key() == Qt::Key_Enter ? Qt::Key_Enter : Qt::Key_Return;
+        QKeyEvent plain(e->type(), key, e->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"),
+                        e->isAutoRepeat(), ushort(e->count()));
+        QTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return pasteimport::canImport(source, acceptRichText());
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor c = textCursor();
+    if (!pasteimport::insert(c, source, acceptRichText(), document()->defaultFont()))
+        return;
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    return pasteimport::withRtf(QTextEdit::createMimeDataFromSelection(), textCursor());
 }
 
 void RichEdit::keyReleaseEvent(QKeyEvent *e)
