@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -75,11 +76,20 @@ QStringList fontBoxFamilies(const QStringList &installed)
     return all;
 }
 
-QStringList screenFontFamilies()
+QStringList installedFontFamilies()
 {
+    // Qt tells families of the same name from different foundries apart as
+    // "Name [foundry]"; documents name the family only.
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\]]*\\]$"));
     QStringList installed;
     for (const QString &family : QFontDatabase::families())
         if (!QFontDatabase::isPrivateFamily(family))
-            installed << family;
-    return fontBoxFamilies(installed);
+            installed << QString(family).remove(foundry);
+    installed.removeDuplicates();
+    return installed;
+}
+
+QStringList screenFontFamilies()
+{
+    return fontBoxFamilies(installedFontFamilies());
 }

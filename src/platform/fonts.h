@@ -19,5 +19,8 @@ QStringList metricCompatibleNames(const QStringList &installed);
 /// name without regard to case.
 QStringList screenFontFamilies();
 
+/// The installed families by name, without Qt's "[foundry]" suffixes.
+QStringList installedFontFamilies();
+
 /// Builds that list from a given set of installed families.
 QStringList fontBoxFamilies(const QStringList &installed);

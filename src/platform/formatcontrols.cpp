@@ -76,8 +76,8 @@ void TFontComboBox::Rebuild()
 void TFontComboBox::Rebuild(const QStringList &families)
 {
     const QString shown = FontName();
-    const QStringList families0 = QFontDatabase::families();
-    const QSet<QString> installed(families0.begin(), families0.end());
+    const QStringList installedList = installedFontFamilies();
+    const QSet<QString> installed(installedList.begin(), installedList.end());
     clear();
     m_firstByFoldedName.clear();
     for (const QString &family : families) {
