@@ -131,6 +131,12 @@ int main(int argc, char **argv)
         edit->Undo();
         std::printf("undo                      %8.1f ms\n", msSince(t));
         t.restart();
+        bar->RxSpeedButton14->click();
+        std::printf("\"Mitte\" on the whole text  %8.1f ms\n", msSince(t));
+        t.restart();
+        edit->Undo();
+        std::printf("undo                      %8.1f ms\n", msSince(t));
+        t.restart();
         QApplication::processEvents();
         std::printf("next paint/layout         %8.1f ms\n", msSince(t));
     } catch (const Failure &f) {

@@ -276,6 +276,15 @@ private Q_SLOTS:
         edit.SetSelection(0, length);
         QCOMPARE(edit.SelectionFormat().style, 0);
         QCOMPARE(edit.LineFromChar(length), linesBefore);
+        // The same for a paragraph format.
+        ParaFormat centred;
+        centred.alignment = ParaFormat::Center;
+        edit.SetParagraphFormat(centred, FAlignment);
+        edit.SetSelection(length - 3, 0);
+        QCOMPARE(edit.ParagraphFormat().alignment, int(ParaFormat::Center));
+        QCOMPARE(edit.LineFromChar(length), linesBefore);
+        edit.Undo();
+        QCOMPARE(edit.ParagraphFormat().alignment, int(ParaFormat::Left));
         // Typing still lays out and undoes as usual.
         edit.SetSelection(0, 0);
         QTest::keyClicks(&edit, QStringLiteral("xy"));

@@ -779,6 +779,17 @@ ParaFormat RichEdit::ParagraphFormat() const
 
 void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 {
+    const QTextCursor sel = textCursor();
+    if (sel.selectionEnd() - sel.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { writeParagraphFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    writeParagraphFormat(format, changedFields);
+}
+
+void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
+{
     QTextDocument *doc = document();
     const QTextCursor sel = textCursor();
     const QTextBlock first = doc->findBlock(sel.selectionStart());

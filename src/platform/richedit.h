@@ -115,6 +115,7 @@ protected:
 
 private:
     void mergeSelectionFormat(const CharFormat &format, int changedFields);
+    void writeParagraphFormat(const ParaFormat &format, int changedFields);
 
     bool m_plainText = false;
     TextEncoding m_encoding = TextEncoding::Windows1252;
