@@ -111,8 +111,9 @@ int main(int argc, char **argv)
         }
         std::printf("keystroke          median %8.2f ms  max %8.2f ms  (50 keys)\n", median(keyTimes),
                     *std::max_element(keyTimes.begin(), keyTimes.end()));
-        std::printf("  its sync         median %8.3f ms  max %8.3f ms  (%zu syncs)\n", median(syncTimes),
-                    *std::max_element(syncTimes.begin(), syncTimes.end()), syncTimes.size());
+        std::printf("  its sync         median %8.3f ms  max %8.3f ms  (%zu syncs; slowest at key %d)\n",
+                    median(syncTimes), *std::max_element(syncTimes.begin(), syncTimes.end()), syncTimes.size(),
+                    int(std::max_element(syncTimes.begin(), syncTimes.end()) - syncTimes.begin()) + 1);
 
         syncTimes.clear();
         QElapsedTimer t;
