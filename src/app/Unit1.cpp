@@ -4,12 +4,14 @@
 #include "platform/appicon.h"
 #include "app/settings.h"
 #include "document/Unit2.h"
+#include "format/formatbar.h"
 #include "platform/designer.h"
 #include "platform/beep.h"
 #include "platform/clipboardtext.h"
 #include "platform/errordisplay.h"
 #include "platform/errors.h"
 #include "platform/glyphs.h"
+#include "platform/formatcontrols.h"
 #include "platform/help.h"
 #include "platform/richedit.h"
 #include "platform/strtoint.h"
@@ -20,7 +22,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +31,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPrinter>
 #include <QSessionManager>
 #include <QStyle>
@@ -49,31 +49,6 @@ QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shadow shadow)
     return p;
 }
 
-/// 20×20 pictures of the paragraph buttons: nine bars, or three bullets.
-QIcon barsGlyph(Qt::Alignment align)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    for (int i = 0; i < 9; ++i) {
-        const int w = i % 2 == 0 ? 16 : 10;
-        const int x = align == Qt::AlignLeft ? 2 : align == Qt::AlignRight ? 18 - w : (20 - w) / 2;
-        p.fillRect(x, 1 + i * 2, w, 1, Qt::black);
-    }
-    return QIcon(pm);
-}
-
-QIcon bulletsGlyph()
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    for (int i = 0; i < 3; ++i) {
-        p.fillRect(2, 3 + i * 6, 3, 3, Qt::black);
-        p.fillRect(7, 4 + i * 6, 11, 1, Qt::black);
-    }
-    return QIcon(pm);
-}
 
 bool isInside(const QWidget *w, const QWidget *ancestor)
 {
@@ -242,75 +217,31 @@ void TForm1::buildToolbar()
 
 void TForm1::buildFormatBar()
 {
-    Panel8 = makePanel(centralWidget(), "Panel8", QFrame::Raised);
-    Panel8->setFixedHeight(35);
-
-    FontComboBox1 = new QFontComboBox(Panel8);
-    FontComboBox1->setObjectName(QStringLiteral("FontComboBox1"));
-    FontComboBox1->setGeometry(5, 10, 145, 20);
-    FontComboBox1->setCurrentFont(QFont(QStringLiteral("Arial")));
-    SetHint(FontComboBox1, QStringLiteral("Font"));
-
-    ComboBox2 = new QComboBox(Panel8);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(true);
-    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox2->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-                         QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("24"),
-                         QStringLiteral("36"), QStringLiteral("42"), QStringLiteral("72"), QStringLiteral("100"),
-                         QStringLiteral("200"), QStringLiteral("300")});
-    ComboBox2->setMaxVisibleItems(14);
-    ComboBox2->setEditText(QStringLiteral("11"));
-    ComboBox2->setGeometry(155, 9, 56, 21);
-    SetHint(ComboBox2, QStringLiteral("Fontgröße"));
-
-    UpDown1 = new TUpDown(Panel8);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setGeometry(211, 9, 15, 21);
-    UpDown1->Min = 0;
-    UpDown1->Max = 1000;
-    UpDown1->Position = 11;
-    UpDown1->Wrap = false;
-    UpDown1->Associate = ComboBox2;
-    SetHint(UpDown1, QStringLiteral("Fontgröße ändern"));
-
-    ColorComboBox1 = new TColorComboBox(Panel8);
-    ColorComboBox1->setObjectName(QStringLiteral("ColorComboBox1"));
-    ColorComboBox1->setGeometry(235, 8, 48, 20);
-    SetHint(ColorComboBox1, QStringLiteral("Fontfarbe"));
-
-    setTabOrder(FontComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, ColorComboBox1);
-
-    const auto letter = [this](QToolButton **slot, const char *name, int x, const char *caption,
-                               const char *hint, void (*style)(QFont &)) {
-        *slot = MakeSpeedButton(Panel8, name, QString::fromLatin1(caption), QString::fromUtf8(hint),
-                                QRect(x, 5, 25, 25));
-        QFont f(QStringLiteral("MS Sans Serif"));
-        f.setPixelSize(11);
-        style(f);
-        (*slot)->setFont(f);
-        (*slot)->setCheckable(true);
+    TFormatBar::Hooks hooks;
+    hooks.ActiveEdit = [this]() -> RichEdit * {
+        TForm2 *doc = ActiveDocument();
+        return doc ? doc->RichEdit1 : nullptr;
     };
-    letter(&RxSpeedButton9, "RxSpeedButton9", 290, "F", "Fett", [](QFont &f) { f.setBold(true); });
-    letter(&RxSpeedButton10, "RxSpeedButton10", 315, "K", "Kursiv", [](QFont &f) { f.setItalic(true); });
-    letter(&RxSpeedButton11, "RxSpeedButton11", 340, "U", "Unterstrichen", [](QFont &f) { f.setUnderline(true); });
-    letter(&RxSpeedButton12, "RxSpeedButton12", 365, "D", "Durchgestrichen", [](QFont &f) { f.setStrikeOut(true); });
-
-    RxSpeedButton13 = MakeSpeedButton(Panel8, "RxSpeedButton13", {}, QStringLiteral("Links"), QRect(400, 5, 25, 25), barsGlyph(Qt::AlignLeft));
-    RxSpeedButton14 = MakeSpeedButton(Panel8, "RxSpeedButton14", {}, QStringLiteral("Mitte"), QRect(425, 5, 25, 25), barsGlyph(Qt::AlignHCenter));
-    RxSpeedButton15 = MakeSpeedButton(Panel8, "RxSpeedButton15", {}, QStringLiteral("Rechts"), QRect(450, 5, 25, 25), barsGlyph(Qt::AlignRight));
-    RxSpeedButton16 = MakeSpeedButton(Panel8, "RxSpeedButton16", {}, QStringLiteral("Aufzählen"), QRect(485, 5, 25, 25), bulletsGlyph());
-    AlignmentGroup = new QButtonGroup(this);
-    AlignmentGroup->setObjectName(QStringLiteral("AlignmentGroup"));
-    AlignmentGroup->setExclusive(true);
-    for (QToolButton *b : {RxSpeedButton13, RxSpeedButton14, RxSpeedButton15, RxSpeedButton16}) {
-        b->setCheckable(true);
-        b->setIconSize(QSize(20, 20));
-    }
-    for (QToolButton *b : {RxSpeedButton13, RxSpeedButton14, RxSpeedButton15})
-        AlignmentGroup->addButton(b);
-    RxSpeedButton13->setChecked(true);
+    hooks.ActiveSyncing = [this] {
+        TForm2 *doc = ActiveDocument();
+        return doc && doc->FSyncing;
+    };
+    hooks.SetSpecialCharFontName = [this](const QString &name) { SetSpecialCharFontName(name); };
+    FormatBar = new TFormatBar(centralWidget(), std::move(hooks));
+    Panel8 = FormatBar->Panel8;
+    FontComboBox1 = FormatBar->FontComboBox1;
+    ComboBox2 = FormatBar->ComboBox2;
+    UpDown1 = FormatBar->UpDown1;
+    ColorComboBox1 = FormatBar->ColorComboBox1;
+    RxSpeedButton9 = FormatBar->RxSpeedButton9;
+    RxSpeedButton10 = FormatBar->RxSpeedButton10;
+    RxSpeedButton11 = FormatBar->RxSpeedButton11;
+    RxSpeedButton12 = FormatBar->RxSpeedButton12;
+    RxSpeedButton13 = FormatBar->RxSpeedButton13;
+    RxSpeedButton14 = FormatBar->RxSpeedButton14;
+    RxSpeedButton15 = FormatBar->RxSpeedButton15;
+    RxSpeedButton16 = FormatBar->RxSpeedButton16;
+    AlignmentGroup = FormatBar->AlignmentGroup;
 }
 
 void TForm1::buildSidePanels()
@@ -908,8 +839,24 @@ void TForm1::RunCommand(Command command)
     }
 }
 
-// The format bar fills this in.
-void TForm1::ShowSelectionFormat(TForm2 *) {}
+void TForm1::ShowSelectionFormat(TForm2 *document)
+{
+    FormatBar->ShowSelectionFormat(document->RichEdit1);
+}
+
+TTextAttributes TForm1::ActiveTextAttributes() const
+{
+    return FormatBar->ActiveTextAttributes();
+}
+
+void TForm1::SetSpecialCharFontName(const QString &name)
+{
+    if (name.isEmpty() || ListBox1->font().family() == name)
+        return;
+    QFont font = ListBox1->font(); // size and style stay
+    font.setFamily(name);
+    ListBox1->setFont(font);
+}
 
 // --- close sequence ----------------------------------------------------------------
 

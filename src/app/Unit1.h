@@ -11,7 +11,6 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
-class QFontComboBox;
 class QFrame;
 class QLineEdit;
 class QListWidget;
@@ -24,11 +23,14 @@ class QToolButton;
 class TAbout;
 class TColorComboBox;
 class TFileDialog;
+class TFontComboBox;
+class TFormatBar;
 class TForm2;
 class TPrintDialog;
 class TPrinterSetupDialog;
 class TSplitter;
 class TStatusBar;
+class TTextAttributes;
 class TUpDown;
 
 /// The main frame (`Form1`): toolbar, format bar, side panels, hint line and
@@ -58,9 +60,10 @@ public:
     QToolButton *RxSpeedButton19;  // "&Suchen"
     QFrame *Bevel1, *Bevel2, *Bevel3; // separator lines
 
-    // --- format bar ---------------------------------------------------------
+    // --- format bar (built and run by FormatBar) --------------------------
+    TFormatBar *FormatBar;
     QFrame *Panel8;
-    QFontComboBox *FontComboBox1;  // font
+    TFontComboBox *FontComboBox1;  // font
     QComboBox *ComboBox2;          // size
     TUpDown *UpDown1;              // size up/down
     TColorComboBox *ColorComboBox1;
@@ -145,6 +148,12 @@ public:
     void CommandLineFileDone() override;
     void RunCommand(Command command) override;
     void ShowSelectionFormat(TForm2 *document) override;
+
+    // --- format bar ----------------------------------------------------------
+    /// The character target of the active document (there must be one).
+    TTextAttributes ActiveTextAttributes() const;
+    /// The special characters list's font; an empty name leaves it.
+    void SetSpecialCharFontName(const QString &name);
 
     // --- documents ----------------------------------------------------------
     /// The active document window, or none.

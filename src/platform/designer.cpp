@@ -1,6 +1,7 @@
 #include "platform/designer.h"
 
 #include "platform/dialogs.h"
+#include "platform/strtoint.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -9,6 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+
+#include <algorithm>
 
 QString LongHint(const QString &hint)
 {
@@ -233,6 +238,9 @@ TUpDown::TUpDown(QWidget *parent)
 
 void TUpDown::Step(int delta)
 {
+    int shown = 0;
+    if (Associate && TryStrToInt(Associate->currentText(), &shown))
+        Position = std::clamp(shown, Min, Max);
     bool allow = true;
     Q_EMIT Changing(&allow);
     if (!allow)
@@ -257,22 +265,59 @@ void TUpDown::resizeEvent(QResizeEvent *)
 
 // --- TColorComboBox ---------------------------------------------------------
 
+namespace {
+
+/// Draws the swatches of the colour box's list without their names.
+class SwatchDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.clear();
+        option->features &= ~QStyleOptionViewItem::HasDisplay;
+    }
+};
+
+} // namespace
+
 TColorComboBox::TColorComboBox(QWidget *parent) : QComboBox(parent)
 {
-    static const QRgb colours[16] = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
-        0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+    static const struct
+    {
+        QRgb rgb;
+        const char *name;
+    } colours[16] = {
+        {0x000000, "Schwarz"}, {0x800000, "Kastanienbraun"}, {0x008000, "Grün"}, {0x808000, "Oliv"},
+        {0x000080, "Marineblau"}, {0x800080, "Violett"}, {0x008080, "Blaugrün"}, {0x808080, "Grau"},
+        {0xC0C0C0, "Silber"}, {0xFF0000, "Rot"}, {0x00FF00, "Hellgrün"}, {0xFFFF00, "Gelb"},
+        {0x0000FF, "Blau"}, {0xFF00FF, "Fuchsia"}, {0x00FFFF, "Aquamarin"}, {0xFFFFFF, "Weiß"},
     };
     setIconSize(QSize(24, 12));
-    for (QRgb rgb : colours) {
+    setItemDelegate(new SwatchDelegate(this));
+    for (const auto &c : colours) {
         QPixmap swatch(24, 12);
-        swatch.fill(QColor(rgb));
+        swatch.fill(QColor(c.rgb));
         QPainter p(&swatch);
         p.setPen(Qt::black);
         p.drawRect(0, 0, 23, 11);
         p.end();
-        addItem(QIcon(swatch), QString(), QColor(rgb));
+        // The name is the entry's text, so that screen readers say it; the
+        // box and its list only paint the swatch.
+        addItem(QIcon(swatch), QString::fromUtf8(c.name), QColor(c.rgb));
     }
+    setCurrentIndex(0);
+    m_colorValue = ColorValue();
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QColor picked = itemData(index).value<QColor>();
+        if (picked == m_colorValue)
+            return;
+        m_colorValue = picked;
+        Q_EMIT Change();
+    });
 }
 
 QColor TColorComboBox::ColorValue() const
@@ -283,8 +328,21 @@ QColor TColorComboBox::ColorValue() const
 void TColorComboBox::SetColorValue(const QColor &color)
 {
     const int i = findData(color);
-    if (i >= 0)
+    if (i >= 0) {
         setCurrentIndex(i);
+        m_colorValue = ColorValue();
+    }
+}
+
+void TColorComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 // --- dialog components --------------------------------------------------------

@@ -97,7 +97,10 @@ private:
 };
 
 /// Up/down arrows that step a position between Min and Max and show it in the
-/// associated box. `Changing` comes before each step; clearing *allow stops it.
+/// associated box. `Changing` comes before each step, while the box still
+/// shows the old number; clearing *allow stops it. A step starts from the
+/// number the box shows, brought into Min..Max; when the box shows no
+/// number, from the last position.
 class TUpDown : public QWidget
 {
     Q_OBJECT
@@ -122,14 +125,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
-/// The colour box: the 16 standard colours as swatches.
+/// The colour box: the 16 standard colours as swatches without names (the
+/// names are there for screen readers only). `Change` runs when the user
+/// picks a swatch of another colour than the current one.
 class TColorComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit TColorComboBox(QWidget *parent = nullptr);
     QColor ColorValue() const;
+    /// Selects the swatch of `color` (if there is one); no notification.
     void SetColorValue(const QColor &color);
+
+Q_SIGNALS:
+    void Change();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_colorValue;
 };
 
 /// The file dialog component: filter in the pipe form, the first pair chosen

@@ -7,15 +7,43 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace docformat {
+
+double shownPoints(qint64 twips)
+{
+    return std::clamp(double(twips) / 20.0, kMinShownPoints, kMaxShownPoints);
+}
+
+void setSizeTwips(QTextCharFormat &qt, qint64 twips)
+{
+    // Both are always written, so that a merge never leaves the stored size
+    // of an earlier format behind.
+    qt.setFontPointSize(shownPoints(twips));
+    qt.setProperty(kSizeTwips, twips);
+}
+
+qint64 sizeTwips(const QTextCharFormat &qt, double fallbackPoints)
+{
+    if (!qt.hasProperty(QTextFormat::FontPointSize))
+        return qRound64(fallbackPoints * 20.0);
+    const double pt = qt.fontPointSize();
+    // A size set without the stored value (by Qt itself, say) wins.
+    if (qt.hasProperty(kSizeTwips)) {
+        const qint64 stored = qt.property(kSizeTwips).toLongLong();
+        if (shownPoints(stored) == pt)
+            return stored;
+    }
+    return qRound64(pt * 20.0);
+}
 
 CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
 {
     CharFormat f;
     const QStringList families = qt.fontFamilies().toStringList();
     f.name = (families.isEmpty() ? base.family() : families.first()).left(kMaxFaceName);
-    const double pt = qt.hasProperty(QTextFormat::FontPointSize) ? qt.fontPointSize() : base.pointSizeF();
-    f.sizeTwips = qRound(pt * 20.0);
+    f.sizeTwips = sizeTwips(qt, base.pointSizeF());
     if (qt.hasProperty(QTextFormat::ForegroundBrush) && qt.foreground().style() != Qt::NoBrush) {
         f.autoColor = false;
         f.color = qt.foreground().color();
@@ -60,7 +88,7 @@ void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
     if (mask & FName)
         qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
     if (mask & FSize)
-        qt.setFontPointSize(format.sizeTwips / 20.0);
+        setSizeTwips(qt, format.sizeTwips);
     if (mask & FColor) {
         if (format.autoColor)
             qt.clearForeground();

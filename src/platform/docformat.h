@@ -10,8 +10,10 @@
 /// How the program's formats live inside a QTextDocument. The RTF reader and
 /// writer and the rich text control all go through these helpers, so there is
 /// one convention:
-///  - font face: the first of fontFamilies(); size: fontPointSize() (exact in
-///    twentieths of a point); colour: the foreground brush, no brush meaning
+///  - font face: the first of fontFamilies(); size: kSizeTwips, the size as
+///    written, with fontPointSize() the size the text is drawn at: the same,
+///    but kept between kMinShownPoints and kMaxShownPoints (see setSizeTwips);
+///    colour: the foreground brush, no brush meaning
 ///    automatic; bold is a weight of QFont::Bold or more.
 ///  - indents: block margins in pixels at 96 dpi, i.e. twips / 15. The left
 ///    margin is the indent of the second and further lines (FirstIndent +
@@ -55,7 +57,24 @@ constexpr int kStoredRight = QTextFormat::UserProperty + 10;
 /// RichEdit).
 constexpr int kMaxShownIndent = 1584 * 20;
 
+/// The size a format was given, in twips (qint64), when fontPointSize() is
+/// only the size it is drawn at.
+constexpr int kSizeTwips = QTextFormat::UserProperty + 16;
+
 constexpr int kMaxFaceName = 31;
+
+/// Text is drawn no smaller and no larger than this, whatever size it holds:
+/// a font size of 0 or less is invalid to Qt, and glyphs of thousands of
+/// points take the rasterizer minutes and push the text out of reach.
+constexpr double kMinShownPoints = 1.0;
+constexpr double kMaxShownPoints = 1638.0;
+
+/// The size text of `twips` is drawn at, in points.
+double shownPoints(qint64 twips);
+/// Gives `qt` a size: kept exactly (kSizeTwips) and drawn at shownPoints().
+void setSizeTwips(QTextCharFormat &qt, qint64 twips);
+/// The size `qt` was given, in twips; `fallbackPoints` when it has none.
+qint64 sizeTwips(const QTextCharFormat &qt, double fallbackPoints);
 
 inline double twipsToPx(int twips) { return twips / 15.0; }
 inline int pxToTwips(double px) { return qRound(px * 15.0); }

@@ -4,19 +4,21 @@
 #include <QString>
 
 /// Character format as the program sees it. Sizes are kept in twentieths of a
-/// point; `size()` reads whole points, truncating.
+/// point; `size()` reads whole points, truncating. Any whole number of points
+/// can be kept (hence 64 bits of twentieths); how large or small text is
+/// actually drawn is the document's business (docformat).
 struct CharFormat
 {
     enum StyleFlag { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 
     QString name;          ///< font face, at most 31 characters
-    int sizeTwips = 220;   ///< size in twentieths of a point
+    qint64 sizeTwips = 220; ///< size in twentieths of a point
     bool autoColor = true; ///< automatic colour: the window text colour
     QColor color;          ///< explicit colour when autoColor is false
     int style = 0;         ///< StyleFlag bits
 
-    int size() const { return sizeTwips / 20; }
-    void setSize(int points) { sizeTwips = points * 20; }
+    int size() const { return int(sizeTwips / 20); }
+    void setSize(int points) { sizeTwips = qint64(points) * 20; }
     bool operator==(const CharFormat &) const = default;
 };
 

@@ -25,8 +25,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextList>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -159,10 +161,44 @@ struct LineCache
     }
 };
 
+/// The last SelectionFormat() of a selection, kept until the document, its
+/// base font or the selection changes: the format bar asks for it several
+/// times per caret move, and over a whole large document each walk costs.
+struct SelectionFormatMemo
+{
+    const QTextDocument *doc = nullptr;
+    quint64 change = 0;
+    int anchor = -1;
+    int position = -1;
+    QFont base;
+    CharFormat result;
+};
+
+/// A layout that does nothing, standing in while a large range changes.
+class SetAsideLayout : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+/// Changes of at least this many characters run with the layout set aside.
+constexpr int kDeferredLayoutChars = 100000;
+
 struct RichEdit::Private
 {
     RichEdit *q = nullptr;
     LineCache lines;
+    quint64 changeCount = 0; ///< bumped by every change of text or format
+    std::optional<SelectionFormatMemo> selectionFormatMemo;
     QList<QMetaObject::Connection> documentConnections;
     int lastAnchor = -1;
     int lastPosition = -1;
@@ -232,6 +268,7 @@ struct RichEdit::Private
         documentConnections = {
             QObject::connect(doc, &QTextDocument::contentsChange, q,
                              [this, doc](int from, int, int added) {
+                                 ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
                                  raiseIndentExtent(doc, from, from + added);
                              }),
@@ -239,6 +276,7 @@ struct RichEdit::Private
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
         };
         lines.clear();
+        ++changeCount;
     }
 
     void selectionMaybeChanged()
@@ -260,6 +298,27 @@ struct RichEdit::Private
         edit();
         doc->setUndoRedoEnabled(true);
         doc->setModified(true);
+    }
+
+    /// The undo step that reverts the last change made with the layout set
+    /// aside (availableUndoSteps() right after it), or -1.
+    int deferredUndoStep = -1;
+
+    /// Runs a change of a large range with the layout set aside. Qt lays out
+    /// a changed range at once, which takes seconds for megabytes of text,
+    /// whereas a new layout of the whole document proceeds in steps, the
+    /// visible part first.
+    template<typename F> void withLayoutSetAside(F change)
+    {
+        QTextDocument *doc = q->document();
+        doc->setDocumentLayout(new SetAsideLayout(doc)); // drops the old one
+        const auto restore = qScopeGuard([doc] {
+            // Without a layout the document makes a new one of its own,
+            // which starts with the whole document.
+            doc->setDocumentLayout(nullptr);
+            doc->documentLayout();
+        });
+        change();
     }
 
     int wrappedLineOfBlockPos(const QTextBlock &b, int offset)
@@ -536,7 +595,16 @@ int RichEdit::ClientHeight() const
 
 // ---------------------------------------------------------------- editing commands
 
-void RichEdit::Undo() { undo(); }
+void RichEdit::Undo()
+{
+    QTextDocument *doc = document();
+    if (d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep) {
+        d->deferredUndoStep = -1;
+        d->withLayoutSetAside([this] { undo(); });
+        return;
+    }
+    undo();
+}
 void RichEdit::CutToClipboard() { cut(); }
 void RichEdit::CopyToClipboard() { copy(); }
 void RichEdit::PasteFromClipboard() { paste(); }
@@ -640,23 +708,42 @@ CharFormat RichEdit::SelectionFormat() const
     const QFont base = document()->defaultFont();
     if (!c.hasSelection())
         return docformat::charFormat(c.charFormat(), base);
+    std::optional<SelectionFormatMemo> &memo = d->selectionFormatMemo;
+    if (memo && memo->doc == document() && memo->change == d->changeCount && memo->anchor == c.anchor()
+        && memo->position == c.position() && memo->base == base)
+        return memo->result;
+
+    // One pass over the fragments; each distinct format is read once.
     const int start = c.selectionStart();
     const int end = c.selectionEnd();
     bool first = true;
     CharFormat result;
     int style = ~0;
+    std::vector<signed char> styleOfFormat; // -1: not read yet
+    const QTextBlock firstBlock = document()->findBlock(start);
     const QTextBlock last = document()->findBlock(end);
-    for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
+    for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
+        // Only the first and last paragraph can stick out of the selection;
+        // a fragment's position costs a tree walk, so the others skip it.
+        const bool edge = b == firstBlock || b == last;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (f.position() + f.length() <= start || f.position() >= end)
+            if (edge && (f.position() + f.length() <= start || f.position() >= end))
                 continue;
-            const CharFormat cf = docformat::charFormat(f.charFormat(), base);
-            if (first) {
-                result = cf;
-                first = false;
+            const int index = f.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= styleOfFormat.size())
+                styleOfFormat.resize(size_t(index) + 1, -1);
+            signed char &known = styleOfFormat[size_t(index)];
+            if (known < 0) {
+                const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+                known = static_cast<signed char>(cf.style);
+                if (first)
+                    result = cf;
             }
-            style &= cf.style;
+            first = false;
+            style &= known;
         }
         if (b == last)
             break;
@@ -664,6 +751,7 @@ CharFormat RichEdit::SelectionFormat() const
     if (first) // only paragraph breaks selected
         return docformat::charFormat(c.charFormat(), base);
     result.style = style;
+    memo = SelectionFormatMemo{document(), d->changeCount, c.anchor(), c.position(), base, result};
     return result;
 }
 
@@ -674,6 +762,17 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
         SetDefaultFormat(format, changedFields);
         return;
     }
+    if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    mergeSelectionFormat(format, changedFields);
+}
+
+void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
+{
+    QTextCursor c = textCursor();
     QTextCharFormat f;
     docformat::applyCharFormat(format, changedFields, f);
     if (changedFields & FColor && format.autoColor) {
@@ -738,6 +837,17 @@ ParaFormat RichEdit::ParagraphFormat() const
 }
 
 void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
+{
+    const QTextCursor sel = textCursor();
+    if (sel.selectionEnd() - sel.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { writeParagraphFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    writeParagraphFormat(format, changedFields);
+}
+
+void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
 {
     QTextDocument *doc = document();
     const QTextCursor sel = textCursor();

@@ -115,6 +115,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void mergeSelectionFormat(const CharFormat &format, int changedFields);
+    void writeParagraphFormat(const ParaFormat &format, int changedFields);
+
     bool m_plainText = false;
     TextEncoding m_encoding = TextEncoding::Windows1252;
     struct Private;

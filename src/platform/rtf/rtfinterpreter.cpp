@@ -1311,7 +1311,7 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
             && codepages::codePageForCharset(font->charset) > 0
             && codepages::isSupported(fontCodePage(s.font)))
             docformat::setFontCharset(f, font->charset);
-        f.setFontPointSize(s.halfPoints / 2.0);
+        docformat::setSizeTwips(f, qint64(s.halfPoints) * 10);
         if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].automatic)
             f.setForeground(QBrush(m_colors[s.color].color));
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QTextImageFormat>
 #include <QTextOption>
+#include <algorithm>
+#include <climits>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -221,7 +223,7 @@ private:
         const FontEntry font{f.name, docformat::fontCharset(qt)};
         s.font = fontIndex(font);
         s.codePage = codePageOf(font);
-        s.halfPoints = (f.sizeTwips + 5) / 10;
+        s.halfPoints = int(std::clamp<qint64>((f.sizeTwips + 5) / 10, INT_MIN, INT_MAX));
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
         return s;
