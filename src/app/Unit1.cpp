@@ -8,9 +8,11 @@
 #include "platform/clipboardtext.h"
 #include "platform/errordisplay.h"
 #include "platform/errors.h"
+#include "platform/finddialogs.h"
 #include "platform/help.h"
 #include "platform/richedit.h"
 #include "platform/strtoint.h"
+#include "search/findreplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,6 +164,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     rows->addWidget(StatusBar1);
 
     buildMenu();
+
+    FFindReplace = std::make_unique<TFindReplace>(this, [this]() -> RichEdit * {
+        TForm2 *doc = ActiveDocument();
+        return doc ? doc->RichEdit1 : nullptr;
+    });
+    FindDialog1 = FFindReplace->FindDialog();
+    ReplaceDialog1 = FFindReplace->ReplaceDialog();
+    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { runGuarded([this] { FindDialog1Find(FindDialog1); }); });
+    connect(ReplaceDialog1, &TFindDialog::OnFind, this,
+            [this] { runGuarded([this] { FindDialog1Find(ReplaceDialog1); }); });
+    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, guard(this, &TForm1::ReplaceDialog1Replace));
 
     FHintTimer = new QTimer(this);
     FHintTimer->setSingleShot(true);
@@ -817,6 +830,9 @@ void TForm1::RxSpeedButton7Click() { OnActiveDocument(&TForm2::KOpieren1Click); 
 void TForm1::RxSpeedButton8Click() { OnActiveDocument(&TForm2::Einfgen1Click); }
 void TForm1::RxSpeedButton19Click() { OnActiveDocument(&TForm2::Suchen2Click); }
 
+void TForm1::FindDialog1Find(TFindDialog *source) { FFindReplace->Find(source); }
+void TForm1::ReplaceDialog1Replace() { FFindReplace->Replace(); }
+
 // --- side panel hooks ------------------------------------------------------------
 
 void TForm1::ShowClipboardText()
@@ -893,11 +909,9 @@ void TForm1::RunCommand(Command command)
     case Command::About: Info1Click(); break;
     case Command::Exit: Beenden1Click(); break;
     case Command::Help: Hilfe1Click(); break;
-    // The find and replace dialogs fill these in.
-    case Command::Find:
-    case Command::Replace:
-    case Command::FindNext:
-        break;
+    case Command::Find: FFindReplace->ShowFindDialog(); break;
+    case Command::Replace: FFindReplace->ShowReplaceDialog(); break;
+    case Command::FindNext: FindDialog1Find(FindDialog1); break;
     }
 }
 
