@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 /// A field of one line: text that arrives with a line break (a paste of
@@ -34,11 +36,14 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QString &accessibl
     return edit;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+/// A button of any kind, named for screen readers by its caption.
+template<class Button> Button *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new Button(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
+    b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+    if constexpr (std::is_same_v<Button, QPushButton>)
+        b->setAutoDefault(false);
     return b;
 }
 
@@ -61,13 +66,11 @@ void TFindDialog::build(bool replace)
     FindLabel = new QLabel(QStringLiteral("Su&chen nach:"), this);
     FindEdit = makeField(this, "FindEdit", QStringLiteral("Suchen nach"));
     FindLabel->setBuddy(FindEdit);
-    WholeWordBox = new QCheckBox(QStringLiteral("Nur &ganzes Wort suchen"), this);
-    WholeWordBox->setObjectName(QStringLiteral("WholeWordBox"));
-    MatchCaseBox = new QCheckBox(QStringLiteral("Groß-/Klein&schreibung beachten"), this);
-    MatchCaseBox->setObjectName(QStringLiteral("MatchCaseBox"));
-    FindNextButton = makeButton(this, "FindNextButton", QStringLiteral("&Weitersuchen"));
+    WholeWordBox = makeButton<QCheckBox>(this, "WholeWordBox", QStringLiteral("Nur &ganzes Wort suchen"));
+    MatchCaseBox = makeButton<QCheckBox>(this, "MatchCaseBox", QStringLiteral("Groß-/Klein&schreibung beachten"));
+    FindNextButton = makeButton<QPushButton>(this, "FindNextButton", QStringLiteral("&Weitersuchen"));
     FindNextButton->setDefault(true);
-    CloseButton = makeButton(this, "CloseButton", QStringLiteral("Abbrechen"));
+    CloseButton = makeButton<QPushButton>(this, "CloseButton", QStringLiteral("Abbrechen"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(FindLabel, 0, 0);
@@ -78,8 +81,8 @@ void TFindDialog::build(bool replace)
         ReplaceLabel->setBuddy(ReplaceEdit);
         grid->addWidget(ReplaceLabel, 1, 0);
         grid->addWidget(ReplaceEdit, 1, 1);
-        ReplaceButton = makeButton(this, "ReplaceButton", QStringLiteral("&Ersetzen"));
-        ReplaceAllButton = makeButton(this, "ReplaceAllButton", QStringLiteral("&Alle ersetzen"));
+        ReplaceButton = makeButton<QPushButton>(this, "ReplaceButton", QStringLiteral("&Ersetzen"));
+        ReplaceAllButton = makeButton<QPushButton>(this, "ReplaceAllButton", QStringLiteral("&Alle ersetzen"));
     }
     grid->setColumnMinimumWidth(1, 200);
 
@@ -95,10 +98,8 @@ void TFindDialog::build(bool replace)
     } else {
         DirectionGroup = new QGroupBox(QStringLiteral("Richtung"), this);
         DirectionGroup->setObjectName(QStringLiteral("DirectionGroup"));
-        UpButton = new QRadioButton(QStringLiteral("Nach &oben"), DirectionGroup);
-        UpButton->setObjectName(QStringLiteral("UpButton"));
-        DownButton = new QRadioButton(QStringLiteral("Nach &unten"), DirectionGroup);
-        DownButton->setObjectName(QStringLiteral("DownButton"));
+        UpButton = makeButton<QRadioButton>(DirectionGroup, "UpButton", QStringLiteral("Nach &oben"));
+        DownButton = makeButton<QRadioButton>(DirectionGroup, "DownButton", QStringLiteral("Nach &unten"));
         auto *dir = new QHBoxLayout(DirectionGroup);
         dir->addWidget(UpButton);
         dir->addWidget(DownButton);
