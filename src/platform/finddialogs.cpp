@@ -125,6 +125,20 @@ void TFindDialog::build(bool replace)
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
+    // Tab goes through the fields first, then the boxes, then the buttons.
+    QList<QWidget *> order{FindEdit};
+    if (replace)
+        order << ReplaceEdit;
+    order << WholeWordBox << MatchCaseBox;
+    if (!replace)
+        order << UpButton << DownButton;
+    order << FindNextButton;
+    if (replace)
+        order << ReplaceButton << ReplaceAllButton;
+    order << CloseButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     SetOptions(frDown);
     UpdateButtons();
 
