@@ -12,9 +12,11 @@
 #include "platform/errors.h"
 #include "platform/glyphs.h"
 #include "platform/formatcontrols.h"
+#include "platform/finddialogs.h"
 #include "platform/help.h"
 #include "platform/richedit.h"
 #include "platform/strtoint.h"
+#include "search/findreplace.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -139,6 +141,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // Popup menus are windows of their own and do not inherit the frame's
     // font; they show in the menu bar's.
     QApplication::setFont(menuBar()->font(), "QMenu");
+
+    FFindReplace = std::make_unique<TFindReplace>(this, [this]() -> RichEdit * {
+        TForm2 *doc = ActiveDocument();
+        return doc ? doc->RichEdit1 : nullptr;
+    });
+    FindDialog1 = FFindReplace->FindDialog();
+    ReplaceDialog1 = FFindReplace->ReplaceDialog();
+    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { runGuarded([this] { FindDialog1Find(FindDialog1); }); });
+    connect(ReplaceDialog1, &TFindDialog::OnFind, this,
+            [this] { runGuarded([this] { FindDialog1Find(ReplaceDialog1); }); });
+    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, guard(this, &TForm1::ReplaceDialog1Replace));
 
     FHintTimer = new QTimer(this);
     FHintTimer->setSingleShot(true);
@@ -755,6 +768,9 @@ void TForm1::RxSpeedButton7Click() { OnActiveDocument(&TForm2::KOpieren1Click); 
 void TForm1::RxSpeedButton8Click() { OnActiveDocument(&TForm2::Einfgen1Click); }
 void TForm1::RxSpeedButton19Click() { OnActiveDocument(&TForm2::Suchen2Click); }
 
+void TForm1::FindDialog1Find(TFindDialog *source) { FFindReplace->Find(source); }
+void TForm1::ReplaceDialog1Replace() { FFindReplace->Replace(); }
+
 // --- side panel hooks ------------------------------------------------------------
 
 void TForm1::ShowClipboardText()
@@ -831,11 +847,9 @@ void TForm1::RunCommand(Command command)
     case Command::About: Info1Click(); break;
     case Command::Exit: Beenden1Click(); break;
     case Command::Help: Hilfe1Click(); break;
-    // The find and replace dialogs fill these in.
-    case Command::Find:
-    case Command::Replace:
-    case Command::FindNext:
-        break;
+    case Command::Find: FFindReplace->ShowFindDialog(); break;
+    case Command::Replace: FFindReplace->ShowReplaceDialog(); break;
+    case Command::FindNext: FindDialog1Find(FindDialog1); break;
     }
 }
 

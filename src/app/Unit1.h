@@ -23,11 +23,14 @@ class QToolButton;
 class TAbout;
 class TColorComboBox;
 class TFileDialog;
+class TFindDialog;
+class TFindReplace;
 class TFontComboBox;
 class TFormatBar;
 class TForm2;
 class TPrintDialog;
 class TPrinterSetupDialog;
+class TReplaceDialog;
 class TSplitter;
 class TStatusBar;
 class TTextAttributes;
@@ -106,6 +109,13 @@ public:
     std::unique_ptr<TPrintDialog> PrintDialog1;
     std::unique_ptr<TPrinterSetupDialog> PrinterSetupDialog1;
     std::unique_ptr<TAbout> About1;
+
+    // --- find and replace: the commands own the two modeless dialogs -----------
+    std::unique_ptr<TFindReplace> FFindReplace;
+    TFindDialog *FindDialog1;      // "Suchen"
+    TReplaceDialog *ReplaceDialog1; // "Ersetzen"
+    void FindDialog1Find(TFindDialog *source); // find-next of either dialog, F3
+    void ReplaceDialog1Replace();              // replace and replace-all
 
     /// Set once the first document window dealt with the command line.
     bool FCommandLineDone = false;
