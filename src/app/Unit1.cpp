@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "document/Unit2.h"
 #include "format/formatbar.h"
+#include "panels/clipboardhistory.h"
+#include "panels/specialchars.h"
 #include "platform/designer.h"
 #include "platform/beep.h"
 #include "platform/clipboardtext.h"
@@ -260,42 +262,28 @@ void TForm1::buildFormatBar()
 void TForm1::buildSidePanels()
 {
     QWidget *host = centralWidget();
-    Panel5 = makePanel(host, "Panel5", QFrame::Sunken);
-    Panel5->setFixedWidth(111);
-    ComboBox1 = new QComboBox(Panel5);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->addItems({QStringLiteral("ANSI"), QStringLiteral("HTML")});
-    ComboBox1->setEditText(QStringLiteral("ANSI"));
-    ComboBox1->setFixedHeight(21);
-    SetHint(ComboBox1, QStringLiteral("Sonderzeichenkategorie"));
-    ListBox1 = new QListWidget(Panel5);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    QFont listFont(QStringLiteral("MS Sans Serif"));
-    listFont.setPixelSize(19);
-    ListBox1->setFont(listFont);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    SetHint(ListBox1, QStringLiteral("Sonderzeichen"));
+    // Special characters go into the active document through its clipboard
+    // insertion; the history appends to its rich text control.
+    FSpecialChars = new SpecialChars(host, [this]() -> SpecialChars::Inserter {
+        TForm2 *doc = ActiveDocument();
+        if (!doc)
+            return {};
+        return [doc](const QString &text) { doc->InsertViaClipboard(text); };
+    });
+    Panel5 = FSpecialChars;
+    ComboBox1 = FSpecialChars->ComboBox1;
+    ListBox1 = FSpecialChars->ListBox1;
 
-    Panel6 = makePanel(host, "Panel6", QFrame::Sunken);
-    Panel6->setFixedWidth(118);
-    Panel7 = makePanel(Panel6, "Panel7", QFrame::Sunken);
-    Panel7->setFixedHeight(45);
-    RxSpeedButton17 = MakeSpeedButton(Panel7, "RxSpeedButton17", QStringLiteral("Löschen"), QStringLiteral("Zeile löschen"), QRect());
-    RxSpeedButton18 = MakeSpeedButton(Panel7, "RxSpeedButton18", QStringLiteral("Alles Löschen"), QStringLiteral("Liste löschen"), QRect());
-    for (QToolButton *b : {RxSpeedButton17, RxSpeedButton18}) {
-        b->setFixedHeight(21);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    TextListBox1 = new QListWidget(Panel6);
-    TextListBox1->setObjectName(QStringLiteral("TextListBox1"));
-    TextListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    SetHint(TextListBox1, QStringLiteral("Gesicherte Zwischenablage"));
-    Edit1 = new QLineEdit(Panel6);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFixedHeight(21);
-    SetHint(Edit1, QStringLiteral("Zwischenablage"));
+    FClipboardHistory = new ClipboardHistory(host, [this]() -> RichEdit * {
+        TForm2 *doc = ActiveDocument();
+        return doc ? doc->RichEdit1 : nullptr;
+    });
+    Panel6 = FClipboardHistory;
+    Panel7 = FClipboardHistory->Panel7;
+    RxSpeedButton17 = FClipboardHistory->RxSpeedButton17;
+    RxSpeedButton18 = FClipboardHistory->RxSpeedButton18;
+    TextListBox1 = FClipboardHistory->TextListBox1;
+    Edit1 = FClipboardHistory->Edit1;
 }
 
 void TForm1::buildMenu()
@@ -361,22 +349,8 @@ void TForm1::FormCreate()
         // 2. the hint line follows the application hint
         connect(this, &TForm1::HintChanged, this, &TForm1::ShowAppHint, Qt::UniqueConnection);
         // 3. docking inside the side panels
-        auto *left = new QVBoxLayout(Panel5);
-        left->setContentsMargins(4, 4, 4, 4);
-        left->setSpacing(0);
-        left->addWidget(ComboBox1);
-        left->addWidget(ListBox1, 1);
-        auto *buttons = new QVBoxLayout(Panel7);
-        buttons->setContentsMargins(1, 1, 1, 1);
-        buttons->setSpacing(0);
-        buttons->addWidget(RxSpeedButton17);
-        buttons->addWidget(RxSpeedButton18);
-        auto *right = new QVBoxLayout(Panel6);
-        right->setContentsMargins(1, 1, 1, 1);
-        right->setSpacing(0);
-        right->addWidget(Panel7);
-        right->addWidget(TextListBox1, 1);
-        right->addWidget(Edit1);
+        FSpecialChars->Dock();
+        FClipboardHistory->Dock();
         // 4. and 5. the clipboard panel
         ShowClipboardText();
         if (!ClipboardText().isEmpty())
@@ -773,18 +747,14 @@ void TForm1::ReplaceDialog1Replace() { FFindReplace->Replace(); }
 
 // --- side panel hooks ------------------------------------------------------------
 
-void TForm1::ShowClipboardText()
-{
-    Edit1->setText(ClipboardText());
-}
-
-void TForm1::RememberClipboard()
-{
-    TextListBox1->addItem(ClipboardText());
-    ShowClipboardText();
-}
-
-void TForm1::FillSpecialCharList() {}
+void TForm1::ShowClipboardText() { FClipboardHistory->ShowClipboardText(); }
+void TForm1::RememberClipboard() { FClipboardHistory->RememberClipboard(); }
+void TForm1::RxSpeedButton17Click() { FClipboardHistory->RxSpeedButton17Click(); }
+void TForm1::RxSpeedButton18Click() { FClipboardHistory->RxSpeedButton18Click(); }
+void TForm1::TextListBox1DblClick() { FClipboardHistory->TextListBox1DblClick(); }
+void TForm1::FillSpecialCharList() { FSpecialChars->FillSpecialCharList(); }
+void TForm1::ComboBox1Change() { FSpecialChars->ComboBox1Change(); }
+void TForm1::ListBox1DblClick() { FSpecialChars->ListBox1DblClick(); }
 
 // --- the document windows' side of the frame ------------------------------------
 
@@ -865,11 +835,9 @@ TTextAttributes TForm1::ActiveTextAttributes() const
 
 void TForm1::SetSpecialCharFontName(const QString &name)
 {
-    if (name.isEmpty() || ListBox1->font().family() == name)
-        return;
-    QFont font = ListBox1->font(); // size and style stay
-    font.setFamily(name);
-    ListBox1->setFont(font);
+    // The format bar is built before the side panels.
+    if (FSpecialChars)
+        FSpecialChars->SetListFontName(name);
 }
 
 // --- close sequence ----------------------------------------------------------------

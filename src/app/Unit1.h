@@ -20,6 +20,8 @@ class QMenu;
 class QPrinter;
 class QTimer;
 class QToolButton;
+class ClipboardHistory;
+class SpecialChars;
 class TAbout;
 class TColorComboBox;
 class TFileDialog;
@@ -95,6 +97,10 @@ public:
     TSplitter *RxSplitter2;        // resizes Panel6
     QMdiArea *ClientArea;          // the document windows
 
+    // --- the side panels, which own the components above ------------------------
+    SpecialChars *FSpecialChars = nullptr; // Panel5 with ComboBox1 and ListBox1
+    ClipboardHistory *FClipboardHistory = nullptr; // Panel6 with Panel7, the buttons, TextListBox1, Edit1
+
     // --- menu MainMenu1 -----------------------------------------------------
     QList<QMenu *> MainMenu1;      // top-level menus in order
     QMenu *Datei1, *Fenster1, *N3;
@@ -149,6 +155,11 @@ public:
     void ShowClipboardText() override; // Edit1 := the clipboard's text
     void RememberClipboard() override; // history += clipboard text
     void FillSpecialCharList();        // ListBox1 for ComboBox1's category
+    void ComboBox1Change();            // the category box's text changed
+    void ListBox1DblClick();           // inserts the chosen special character
+    void RxSpeedButton17Click();       // "Löschen": the selected history entry
+    void RxSpeedButton18Click();       // "Alles Löschen"
+    void TextListBox1DblClick();       // appends the chosen entry to the document
 
     // --- what the document windows ask of the frame ------------------------------
     void ShowArea(Area area, bool visible) override;

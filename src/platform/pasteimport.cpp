@@ -266,7 +266,9 @@ private:
 };
 
 /// Copied selection: the control's own formats plus RTF, written lazily
-/// since most pastes never ask for it.
+/// since most pastes never ask for it. The plain text is taken at once from
+/// the copy: asking the control's own data for it would have it write HTML
+/// and ODF of the whole selection first.
 class RtfMimeData : public QMimeData
 {
 public:
@@ -274,6 +276,7 @@ public:
     {
         m_doc->setUndoRedoEnabled(false);
         copySelection(cursor, m_doc.get());
+        m_text = m_doc->toPlainText();
     }
 
     QStringList formats() const override
@@ -293,6 +296,8 @@ protected:
                 m_rtf = rtf::write(*m_doc);
             return m_rtf;
         }
+        if (type == QLatin1String("text/plain"))
+            return m_text;
         if (m_base && m_base->hasFormat(type))
             return m_base->data(type);
         return QMimeData::retrieveData(type, preferred);
@@ -301,6 +306,7 @@ protected:
 private:
     std::unique_ptr<QMimeData> m_base;
     std::unique_ptr<QTextDocument> m_doc;
+    QString m_text;
     mutable QByteArray m_rtf;
 };
 
