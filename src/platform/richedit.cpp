@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/docformat.h"
 #include "platform/errors.h"
+#include "platform/longlines.h"
 #include "platform/plaintext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -175,10 +176,32 @@ struct RichEdit::Private
     {
         QObject::disconnect(contentsConnection);
         contentsConnection = QObject::connect(doc, &QTextDocument::contentsChange, q,
-                                              [this, doc](int from, int, int) {
+                                              [this, doc](int from, int, int added) {
                                                   lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                                  wrapLongRunsAnywhere(doc, from, from + added);
                                               });
         lines.clear();
+    }
+
+    /// Wraps the document anywhere once an edit brings a long run without
+    /// blanks into it; this runs before the changed paragraph is laid out.
+    void wrapLongRunsAnywhere(const QTextDocument *doc, int from, int to)
+    {
+        if (q->wordWrapMode() != QTextOption::WrapAnywhere && longlines::hasLongRunBetween(*doc, from, to))
+            q->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+
+    /// Gives the control the wrap mode for `doc` before it shows it, without
+    /// laying out the document it replaces once more.
+    void prepareWrapMode(const QTextDocument &doc)
+    {
+        const QTextOption::WrapMode mode = longlines::wrapModeFor(doc);
+        if (mode == q->wordWrapMode())
+            return;
+        QTextDocument *old = q->document();
+        if (old && old->parent() == q)
+            old->setPageSize(QSizeF()); // deleted next; a null page size skips its layout
+        q->setWordWrapMode(mode);
     }
 
     void selectionMaybeChanged()
@@ -267,6 +290,7 @@ void RichEdit::LoadFile(const QString &path)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 
+    d->prepareWrapMode(*doc);
     QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (doc->defaultFont() != font())
@@ -550,7 +574,7 @@ void RichEdit::Print(const QString &title)
     // layout stay as they are.
     std::unique_ptr<QTextDocument> doc(document()->clone());
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longlines::wrapModeFor(*doc));
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
     // Laid out in screen pixels; QTextDocument::print scales the page onto

@@ -531,8 +531,16 @@ void Interpreter::word(const Token &t)
         int n = value;
         if (n < 0)
             n += 65536;
-        if (n >= 0)
+        if (n >= 0 && n < 0x20 && n != 0x0A && n != 0x0D) {
+            // A control character named by number is that character (our
+            // writer writes them so); only the line ends stay breaks.
+            if (s.dest == Destination::Text) {
+                const char16_t one = static_cast<char16_t>(n);
+                emitText(QStringView(&one, 1));
+            }
+        } else if (n >= 0) {
             emitSpecial(static_cast<char32_t>(n));
+        }
         m_ucSkip = s.uc;
         break;
     }

@@ -304,7 +304,12 @@ private:
             const qsizetype column = m_out.size() - m_lineStart;
             if (column >= kHardLineLength || (u == ' ' && column >= kSoftLineLength))
                 newLine();
-            if (u >= 0x20 && u < 0x80) {
+            if (u < 0x20) {
+                // Control characters as \uN: a byte escape of them reads as a break or nothing.
+                appendUnicode(m_out, u);
+                continue;
+            }
+            if (u < 0x80) {
                 if (u == '\\' || u == '{' || u == '}')
                     m_out.append('\\');
                 m_out.append(char(u));
