@@ -291,6 +291,9 @@ void RichEdit::LoadFile(const QString &path)
     doc->setModified(false);
 
     d->prepareWrapMode(*doc);
+    // A null page size: the document is laid out once, at the control's width,
+    // rather than first without one when it gets its layout.
+    doc->setPageSize(QSizeF(0, 0));
     QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (doc->defaultFont() != font())
