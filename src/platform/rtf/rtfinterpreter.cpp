@@ -533,7 +533,7 @@ void Interpreter::word(const Token &t)
             n += 65536;
         if (n >= 0 && n < 0x20 && n != 0x0A && n != 0x0D) {
             // A control character named by number is that character (our
-            // writer writes them so); only the line ends stay breaks.
+            // writer writes them so); LF and CR are handled as before.
             if (s.dest == Destination::Text) {
                 const char16_t one = static_cast<char16_t>(n);
                 emitText(QStringView(&one, 1));
