@@ -200,7 +200,7 @@ struct RichEdit::Private
             return;
         QTextDocument *old = q->document();
         if (old && old->parent() == q)
-            old->setPageSize(QSizeF()); // deleted next; a null page size skips its layout
+            old->setPageSize(QSizeF(0, 0)); // deleted next; a null page size skips its layout
         q->setWordWrapMode(mode);
     }
 
