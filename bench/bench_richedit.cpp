@@ -107,6 +107,9 @@ int main(int argc, char **argv)
     const bool doc = shape == QLatin1String("doc");
 
     RichEdit edit;
+    // Scroll bars always shown, as in the document window.
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit.resize(900, 700);
     edit.show();
     QApplication::processEvents();
