@@ -1,12 +1,17 @@
-// bench_richedit SIZE_MB [DIR]: loads the generated RTF document of SIZE_MB
-// megabytes into a shown rich text control and measures loading, saving,
-// the whole text, and a caret move to the end with its line look-ups.
+// bench_richedit [SHAPE] SIZE [DIR]: loads a generated document into a shown
+// rich text control and measures loading and showing it, saving, a keystroke
+// at its end and in its middle, and for the ordinary documents the whole
+// text, select-all plus bold, and a caret move to the end with its line
+// look-ups. SHAPE is one of gen_large.py's shapes (doc when left out); SIZE
+// is megabytes, or characters (formatrun) or paragraphs (paragraphs).
 // Run each size in its own process so that the peak memory is its own.
 #include "platform/errors.h"
 #include "platform/richedit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,20 +35,52 @@ double peakMiB()
 
 double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-QString ensureInput(int sizeMb, const QString &dir)
+QString ensureInput(const QString &shape, const QString &size, const QString &dir)
 {
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("large-%1mb.rtf").arg(sizeMb));
+    const bool text = shape == QLatin1String("line") || shape == QLatin1String("words");
+    const QString name = shape == QLatin1String("doc")
+                             ? QStringLiteral("large-%1mb.rtf").arg(size)
+                             : QStringLiteral("%1-%2.%3").arg(shape, size, text ? QStringLiteral("txt") : QStringLiteral("rtf"));
+    const QString path = QDir(dir).filePath(name);
     if (QFileInfo::exists(path))
         return path;
     std::printf("generating %s\n", qPrintable(path));
-    const int rc = QProcess::execute(QStringLiteral("python3"),
-                                     {QStringLiteral(VELKOR_GEN_LARGE), QString::number(sizeMb), path});
+    const int rc = QProcess::execute(QStringLiteral("python3"), {QStringLiteral(VELKOR_GEN_LARGE), size, path,
+                                                                  QStringLiteral("--shape"), shape});
     if (rc != 0) {
         std::fprintf(stderr, "gen_large.py failed\n");
         std::exit(1);
     }
     return path;
+}
+
+/// Types one character at the caret the way a key press does and waits until
+/// the control has laid it out and painted.
+double keystroke(RichEdit &edit)
+{
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&edit, &press);
+    QApplication::sendEvent(&edit, &release);
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    return msSince(t);
+}
+
+/// Median of five keystrokes at our position `pos`.
+double medianKeystroke(RichEdit &edit, int pos)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        edit.SetSelection(pos + i, 0);
+        QApplication::processEvents();
+        ms.push_back(keystroke(edit));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 } // namespace
@@ -53,15 +90,26 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int sizeMb = args.size() > 1 ? args[1].toInt() : 10;
-    const QString dir = args.size() > 2 ? args[2]
+    QStringList args = app.arguments();
+    args.removeFirst();
+    QString shape = QStringLiteral("doc");
+    bool numeric = false;
+    if (!args.isEmpty())
+        args.first().toDouble(&numeric);
+    if (!args.isEmpty() && !numeric)
+        shape = args.takeFirst();
+    const QString size = args.isEmpty() ? QStringLiteral("10") : args[0];
+    const QString dir = args.size() > 1 ? args[1]
                                         : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                               QStringLiteral("/velkor-bench");
-    const QString input = ensureInput(sizeMb, dir);
+    const QString input = ensureInput(shape, size, dir);
     const double mb = QFileInfo(input).size() / 1e6;
+    const bool doc = shape == QLatin1String("doc");
 
     RichEdit edit;
+    // Scroll bars always shown, as in the document window.
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit.resize(900, 700);
     edit.show();
     QApplication::processEvents();
@@ -70,17 +118,41 @@ int main(int argc, char **argv)
         t.start();
         edit.LoadFile(input);
         const double load = msSince(t);
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        const double shown = msSince(t);
+        edit.document()->documentLayout()->documentSize(); // the rest of the layout, done lazily otherwise
+        const double laidOut = msSince(t);
         std::printf("file %s (%.1f MB, %d paragraphs, %d characters)\n", qPrintable(input), mb,
                     edit.document()->blockCount(), edit.TextLength());
         std::printf("LoadFile     %9.1f ms  %7.1f MB/s\n", load, mb / (load / 1000));
-        QApplication::processEvents();
+        std::printf("load+show    %9.1f ms  (first paint)\n", shown);
+        std::printf("load+layout  %9.1f ms  (the whole document laid out)\n", laidOut);
 
-        const QString out = QDir(dir).filePath(QStringLiteral("saved-%1mb.rtf").arg(sizeMb));
+        const QString out = QDir(dir).filePath(QStringLiteral("saved-%1-%2.rtf").arg(shape, size));
         t.restart();
         edit.SaveFile(out);
         const double save = msSince(t);
         std::printf("SaveFile     %9.1f ms  %7.1f MB/s (%.1f MB written)\n", save, mb / (save / 1000),
                     QFileInfo(out).size() / 1e6);
+
+        const int middle = edit.TextLength() / 2;
+        std::printf("keystroke    %9.1f ms  at the end, median of 5\n", medianKeystroke(edit, edit.TextLength()));
+        std::printf("keystroke    %9.1f ms  in the middle, median of 5\n", medianKeystroke(edit, middle));
+        if (!doc) {
+            std::printf("peak memory  %9.1f MiB\n", peakMiB());
+            return 0;
+        }
+
+        t.restart();
+        edit.SelectAll();
+        CharFormat bold;
+        bold.style = CharFormat::Bold;
+        edit.SetSelectionFormat(bold, RichEdit::FStyle);
+        QApplication::processEvents();
+        edit.viewport()->repaint();
+        std::printf("select all+bold %6.1f ms  (with the repaint)\n", msSince(t));
+        edit.SetSelection(0, 0);
 
         QString text;
         double getText = 1e300;

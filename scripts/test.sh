@@ -10,13 +10,14 @@ jobs=$(nproc)
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$jobs"
 
-# The fuzz target, built with clang and the sanitizers; the test suite runs
-# its seed corpus through it.
+# The fuzz targets, built with clang and the sanitizers; the test suite runs
+# the seed corpus through them.
 if command -v clang++ >/dev/null; then
   cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_BUILD_FUZZ=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_rtfreader
+  cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_rtfreader fuzz_layout
   export VELKOR_FUZZ_BINARY="$top/build-fuzz/fuzz/fuzz_rtfreader"
+  export VELKOR_FUZZ_LAYOUT_BINARY="$top/build-fuzz/fuzz/fuzz_layout"
 fi
 
 cd "$top/build"

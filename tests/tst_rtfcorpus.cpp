@@ -83,7 +83,8 @@ void tst_RtfCorpus::loads()
         QVERIFY(doc.isEmpty());
 
     const QString raw = doc.toRawText();
-    for (QChar c : {QChar(0x2028), QChar(0x000C), QChar(0x000A), QChar(0x000D), QChar(0xFDD0), QChar(0xFDD1)})
+    // A form feed may stay: unicode.rtf names one by number (\u12).
+    for (QChar c : {QChar(0x2028), QChar(0x000A), QChar(0x000D), QChar(0xFDD0), QChar(0xFDD1)})
         QVERIFY2(!raw.contains(c), qPrintable(QString::number(c.unicode(), 16)));
 
     const QString text = doc.toPlainText();

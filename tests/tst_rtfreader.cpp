@@ -508,8 +508,13 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("truncated escape one digit") << QByteArray(R"({\rtf1 a\'f})") << "a";
     QTest::newRow("broken escape keeps what follows") << QByteArray(R"({\rtf1 a\'fg b})") << "ag b";
     QTest::newRow("control characters dropped")
-        << QByteArray("{\\rtf1\\uc0 a\x01\x0b\x0c" "b\\'00\\'0cc\\u12 d\\u8232 e\\u8233 f}")
+        << QByteArray("{\\rtf1\\uc0 a\x01\x0b\x0c" "b\\'00\\'0cc\\u10 d\\u8232 e\\u8233 f}")
         << "ab|c|d|e|f";
+    // Named by number, a control character is that character (the writer
+    // writes them so); a line feed stays a paragraph break, a CR goes.
+    QTest::newRow("control characters by number kept")
+        << QByteArray("{\\rtf1\\uc1 a\\u0?b\\u3?c\\u11?d\\u12?e\\u31?f\\u13?g}")
+        << QString::fromLatin1("a\0b\x03" "c\x0b" "d\x0c" "e\x1f" "fg", 12);
     QTest::newRow("frame markers dropped") << QByteArray(R"({\rtf1\uc0 a\u-560 b\u-559 c\u-4 d})") << "abcd";
     QTest::newRow("destination at document level ignored") << QByteArray(R"({\rtf1\info a})") << "a";
     QTest::newRow("star alone") << QByteArray(R"({\rtf1 a{\*}b\*c})") << "abc";

@@ -3,6 +3,7 @@
 #include "search/textsearch.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void findInEdit_data();
     void findInEdit();
     void findScrollsMatchIntoView();
+    void findSeesEveryChange_data();
+    void findSeesEveryChange();
     void scanBuffer_data();
     void scanBuffer();
     void skipToWordStart_data();
@@ -167,6 +170,68 @@ void tst_Search::findScrollsMatchIntoView()
     QVERIFY(FindInEdit(edit, QStringLiteral("needle"), frDown));
     QVERIFY(edit.verticalScrollBar()->value() > 0);
     QVERIFY(edit.viewport()->rect().contains(edit.cursorRect()));
+}
+
+// Finds reuse the text of an unchanged document; every kind of change, and
+// another document in the control, must be seen by the next find. Each change
+// leaves "needle" somewhere else than an outdated copy of the text has it.
+void tst_Search::findSeesEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("typed before") << "type" << 6;
+    QTest::newRow("same length replaced") << "replace" << 13;
+    QTest::newRow("undone") << "undo" << 3;
+    QTest::newRow("other file loaded") << "load" << 6;
+    QTest::newRow("text set anew") << "set" << 1;
+    QTest::newRow("format only") << "bold" << 3;
+}
+
+void tst_Search::findSeesEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(int, expected);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    RichEdit edit;
+    edit.setPlainText(QStringLiteral("aa needle bb xxxxxx"));
+    const QString needle = QStringLiteral("needle");
+    QVERIFY(FindInEdit(edit, needle, frDown));
+    QCOMPARE(edit.SelectionStart(), 3);
+
+    edit.SetSelection(0, 0);
+    if (change == QLatin1String("type")) {
+        edit.InsertPlainText(QStringLiteral("xyz"));
+    } else if (change == QLatin1String("replace")) {
+        edit.SetSelection(3, 6);
+        edit.ReplaceSelection(QStringLiteral("nXXdle"));
+        edit.SetSelection(13, 6);
+        edit.ReplaceSelection(needle);
+    } else if (change == QLatin1String("undo")) {
+        edit.InsertPlainText(QStringLiteral("xyz"));
+        edit.SetSelection(0, 0);
+        QVERIFY(FindInEdit(edit, needle, frDown));
+        QCOMPARE(edit.SelectionStart(), 6);
+        edit.Undo();
+    } else if (change == QLatin1String("load")) {
+        const QString path = tmp.filePath(QStringLiteral("other.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("zz zz needle");
+        f.close();
+        edit.SetPlainText(true);
+        edit.LoadFile(path);
+    } else if (change == QLatin1String("set")) {
+        edit.setPlainText(QStringLiteral(" needle"));
+    } else if (change == QLatin1String("bold")) {
+        edit.SetSelection(0, 12);
+        CharFormat bold;
+        bold.style = CharFormat::Bold;
+        edit.SetSelectionFormat(bold, RichEdit::FStyle);
+    }
+    edit.SetSelection(0, 0);
+    QVERIFY(FindInEdit(edit, needle, frDown));
+    QCOMPARE(edit.SelectionStart(), expected);
 }
 
 // ScanBuffer on a bare buffer: the range limits and a selection outside the

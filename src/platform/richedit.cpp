@@ -4,6 +4,7 @@
 #include "platform/docformat.h"
 #include "platform/errors.h"
 #include "platform/pasteimport.h"
+#include "platform/longlines.h"
 #include "platform/plaintext.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
@@ -271,12 +272,34 @@ struct RichEdit::Private
                                  ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
                                  raiseIndentExtent(doc, from, from + added);
+                                 wrapLongRunsAnywhere(doc, from, from + added);
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
         };
         lines.clear();
         ++changeCount;
+    }
+
+    /// Wraps the document anywhere once an edit brings a long run without
+    /// blanks into it; this runs before the changed paragraph is laid out.
+    void wrapLongRunsAnywhere(const QTextDocument *doc, int from, int to)
+    {
+        if (q->wordWrapMode() != QTextOption::WrapAnywhere && longlines::hasLongRunBetween(*doc, from, to))
+            q->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+
+    /// Gives the control the wrap mode for `doc` before it shows it, without
+    /// laying out the document it replaces once more.
+    void prepareWrapMode(const QTextDocument &doc)
+    {
+        const QTextOption::WrapMode mode = longlines::wrapModeFor(doc);
+        if (mode == q->wordWrapMode())
+            return;
+        QTextDocument *old = q->document();
+        if (old && old->parent() == q)
+            old->setPageSize(QSizeF(0, 0)); // deleted next; a null page size skips its layout
+        q->setWordWrapMode(mode);
     }
 
     void selectionMaybeChanged()
@@ -386,9 +409,17 @@ void RichEdit::LoadFile(const QString &path)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
 
+    // The document replaced is deleted below: a null page size spares it
+    // the layouts that the new width and wrap mode would give it.
+    if (QTextDocument *previous = document(); previous && previous != doc && previous->parent() == this)
+        previous->setPageSize(QSizeF(0, 0));
     // Laid out at a width that suits its indents from the start.
     d->rescanIndentExtent(doc);
     d->fitLayoutWidth(doc);
+    d->prepareWrapMode(*doc);
+    // A null page size: the document is laid out once, at the control's width,
+    // rather than first without one when it gets its layout.
+    doc->setPageSize(QSizeF(0, 0));
     QPointer<QTextDocument> old = document();
     setDocument(doc);
     if (doc->defaultFont() != font())
@@ -686,7 +717,7 @@ void RichEdit::Print(const QString &title)
     // layout stay as they are.
     std::unique_ptr<QTextDocument> doc(document()->clone());
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longlines::wrapModeFor(*doc));
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
     // Laid out in screen pixels; QTextDocument::print scales the page onto

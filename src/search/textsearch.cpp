@@ -2,6 +2,9 @@
 
 #include "platform/richedit.h"
 
+#include <QPointer>
+#include <QTextDocument>
+
 #include <array>
 
 // Our control holds Unicode, while words and letter case are defined over the
@@ -227,6 +230,45 @@ std::optional<int> ScanBuffer(const char16_t *text, int length, int selStart, in
                 : scanAnywhere<false, -1>(text, p, remaining, pat, L);
 }
 
+namespace {
+
+/// The whole text of the document searched last, kept until that document
+/// changes, so that repeated finds in an unchanged document copy nothing.
+class TextCache
+{
+public:
+    QString textOf(const RichEdit &control)
+    {
+        QTextDocument *doc = control.document();
+        if (doc != m_doc || m_stale) {
+            QObject::disconnect(m_changed);
+            QObject::disconnect(m_destroyed);
+            m_text = QString(); // the old copy goes before the new one is made
+            m_doc = doc;
+            m_stale = false;
+            m_changed = QObject::connect(doc, &QTextDocument::contentsChange, doc, [this] { drop(); });
+            m_destroyed = QObject::connect(doc, &QObject::destroyed, doc, [this] { drop(); });
+            m_text = control.GetText();
+        }
+        return m_text;
+    }
+
+private:
+    void drop()
+    {
+        m_stale = true;
+        m_text = QString();
+    }
+
+    QPointer<QTextDocument> m_doc;
+    bool m_stale = true;
+    QString m_text;
+    QMetaObject::Connection m_changed;
+    QMetaObject::Connection m_destroyed;
+};
+
+} // namespace
+
 bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions options)
 {
     if (searchText.isEmpty())
@@ -234,10 +276,11 @@ bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions optio
     int n = control.TextLength();
     if (n <= 0)
         return false;
-    // One copy of the whole text, line breaks as CR LF so that positions are
-    // the control's own; QString keeps a terminating zero behind the last
-    // character.
-    const QString buffer = control.GetText();
+    // The whole text, line breaks as CR LF so that positions are the
+    // control's own; QString keeps a terminating zero behind the last
+    // character. It is copied again only after the document has changed.
+    static TextCache cache;
+    const QString buffer = cache.textOf(control);
     if (buffer.size() < n)
         n = int(buffer.size());
     const std::optional<int> p = ScanBuffer(reinterpret_cast<const char16_t *>(buffer.utf16()), n, control.SelectionStart(),

@@ -643,12 +643,21 @@ void Interpreter::word(const Token &t)
         // Anything beyond is no character, and its fallback text stands.
         if (value >= -32768 && value <= 65535) {
             char32_t c = static_cast<char32_t>(value < 0 ? value + 65536 : value);
-            // Writers give a symbol font's glyphs as private-use characters
-            // (U+F061 for the Symbol font's alpha); this font's are known.
-            if (c >= 0xF000 && c <= 0xF0FF && isBody(s.dest)
-                && codePage() == codepages::kSymbolFontCodePage)
-                c = codepages::decodeByte(static_cast<unsigned char>(c - 0xF000), codepages::kSymbolFontCodePage).unicode();
-            emitSpecial(c);
+            if (c < 0x20 && c != 0x0A && c != 0x0D) {
+                // A control character named by number is that character (our
+                // writer writes them so); LF and CR are handled as before.
+                if (isBody(s.dest)) {
+                    const char16_t one = static_cast<char16_t>(c);
+                    emitText(QStringView(&one, 1));
+                }
+            } else {
+                // Writers give a symbol font's glyphs as private-use characters
+                // (U+F061 for the Symbol font's alpha); this font's are known.
+                if (c >= 0xF000 && c <= 0xF0FF && isBody(s.dest)
+                    && codePage() == codepages::kSymbolFontCodePage)
+                    c = codepages::decodeByte(static_cast<unsigned char>(c - 0xF000), codepages::kSymbolFontCodePage).unicode();
+                emitSpecial(c);
+            }
             m_ucSkip = s.uc;
         }
         break;

@@ -424,6 +424,11 @@ private:
             const qsizetype column = m_out.size() - m_lineStart;
             if (column >= kHardLineLength || (u == ' ' && column >= kSoftLineLength))
                 newLine();
+            if (u < 0x20) {
+                // Control characters as \uN: a byte escape of them reads as a break or nothing.
+                appendUnicode(m_out, u);
+                continue;
+            }
             const int cp = m_state.codePage;
             const bool symbol = cp == codepages::kSymbolCodePage || cp == codepages::kSymbolFontCodePage;
             if (u >= 0x20 && u < 0x80 && !symbol) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStringView>
+#include <QTextOption>
+
+class QTextDocument;
+class QTextBlock;
+
+/// How paragraphs with very long runs of characters without a blank are
+/// wrapped.
+///
+/// Qt's word-or-anywhere wrapping looks for the next word boundary before it
+/// breaks a line inside a word, and it does so again for every wrapped line:
+/// a run of n characters without a blank costs time in n squared (a minified
+/// JSON file, a base64 block, a log line). A document holding such a run is
+/// therefore wrapped anywhere, which breaks each line at the window's edge in
+/// linear time; every other document keeps word wrapping.
+namespace longlines {
+
+/// Runs at least this long switch a document to wrapping anywhere. Shorter
+/// ones cost little even when they fill many lines.
+inline constexpr int kLongRun = 2000;
+
+/// True for the characters a line may be broken at.
+inline bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200B && c != 0x2007) || c == 0x2028
+        || c == 0x2029 || c == 0x1680 || c == 0x205F;
+}
+
+/// Whether text holds a run of at least `limit` characters without a blank.
+bool hasLongRun(QStringView text, int limit = kLongRun);
+
+/// Whether any paragraph of the document holds such a run.
+bool hasLongRun(const QTextDocument &doc, int limit = kLongRun);
+
+/// Whether a paragraph from `from` to `to` (document positions) holds one.
+bool hasLongRunBetween(const QTextDocument &doc, int from, int to, int limit = kLongRun);
+
+/// The wrap mode for a document that wraps at all.
+QTextOption::WrapMode wrapModeFor(const QTextDocument &doc);
+
+} // namespace longlines

@@ -1,0 +1,208 @@
+// Unusual but real shapes of input read through the rich text control: long
+// lines with and without blanks, a run whose format changes at every
+// character, many tiny paragraphs, control characters. Their text and
+// positions must be exactly what the file holds, after loading and after a
+// save and reload, and a long line must still wrap at the window's edge.
+#include "platform/richedit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+
+/// `length` characters without a blank.
+QString unbroken(int length)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    QString s;
+    s.reserve(length);
+    for (int i = 0; i < length; ++i)
+        s += alphabet.at((i * 7) % alphabet.size());
+    return s;
+}
+
+/// Words with a blank between them, `length` characters in all.
+QString words(int length)
+{
+    QString s;
+    while (s.size() < length)
+        s += QStringLiteral("Wort%1 ").arg(s.size() % 97);
+    s.truncate(length - 1);
+    return s + QLatin1Char('x');
+}
+
+/// An RTF paragraph of `length` letters whose boldness changes at each one.
+QByteArray boldEveryOther(int length, QString *text)
+{
+    QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard ");
+    for (int i = 0; i < length; ++i) {
+        rtf += i % 2 ? "\\b0 y" : "\\b x";
+        *text += QLatin1Char(i % 2 ? 'y' : 'x');
+    }
+    return rtf + "\\par}";
+}
+
+/// Every line of every paragraph fits the width the document is laid out in.
+bool linesFit(const QTextDocument &doc, qreal width)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        if (!layout)
+            return false;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            if (layout->lineAt(i).naturalTextWidth() > width + 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_InputShapes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
+    void readThroughControl_data();
+    void readThroughControl();
+    void typedLongRunWrapsAnywhere();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void tst_InputShapes::readThroughControl_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");       // as GetText gives it, breaks as CR LF
+    QTest::addColumn<bool>("wrapsAnywhere"); // a run without blanks too long for word wrapping
+
+    const QString line = unbroken(30000);
+    QTest::newRow("line without blanks") << line.toLatin1() << line << true;
+    const QString spaced = words(30000);
+    QTest::newRow("line with blanks") << spaced.toLatin1() << spaced << false;
+    QString bold;
+    const QByteArray boldRtf = boldEveryOther(6000, &bold);
+    QTest::newRow("format change at every character") << boldRtf << bold << true;
+    const QString shortRun = unbroken(1500);
+    QTest::newRow("run shorter than the limit") << shortRun.toLatin1() << shortRun << false;
+    const QString mixed = QStringLiteral("Ein kurzer Absatz.\r\n") + unbroken(5000) + QStringLiteral("\r\nEnde");
+    QTest::newRow("long run among short paragraphs") << mixed.toLatin1() << mixed << true;
+    QString tiny;
+    for (int i = 0; i < 5000; ++i)
+        tiny += i ? QStringLiteral("\r\na") : QStringLiteral("a");
+    QTest::newRow("tiny paragraphs") << tiny.toLatin1() << tiny << false;
+    QString empty = QStringLiteral("\r\n").repeated(3000);
+    QTest::newRow("empty paragraphs") << empty.toLatin1() << empty << false;
+    const QByteArray controls("a\x00" "b\x03" "c\x0c" "d\x0b" "e\x1f" "f\x01", 12);
+    QTest::newRow("control characters") << controls << QString::fromLatin1(controls) << false;
+}
+
+void tst_InputShapes::readThroughControl()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(bool, wrapsAnywhere);
+    const QString in = m_tmp.filePath(QStringLiteral("in"));
+    {
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const int n = int(text.size());
+    // A position inside the text that is not the LF of a CR LF.
+    int mid = n / 2;
+    if (mid > 0 && text.at(mid - 1) == QLatin1Char('\r'))
+        --mid;
+    // A selection of three characters, or four where it would end inside a CR LF.
+    const int len = mid + 2 < n && text.at(mid + 2) == QLatin1Char('\r') ? 4 : 3;
+
+    RichEdit edit;
+    edit.resize(420, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+
+    auto check = [&](RichEdit &e, const char *when) {
+        const QByteArray what(when);
+        QVERIFY2(e.GetText() == text, what.constData());
+        QCOMPARE(e.TextLength(), n);
+        QCOMPARE(e.wordWrapMode(), wrapsAnywhere ? QTextOption::WrapAnywhere
+                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e.SetSelection(n, 0);
+        QCOMPARE(e.SelectionStart(), n);
+        e.SetSelection(mid, len);
+        QCOMPARE(e.SelectionStart(), mid);
+        QCOMPARE(e.SelectedText(), text.mid(mid, len));
+        QCOMPARE(e.SelectionLength(), int(text.mid(mid, len).size()));
+        // Laid out at the window's width: every line fits it, and a long
+        // paragraph takes many lines.
+        e.document()->documentLayout()->documentSize();
+        QVERIFY2(linesFit(*e.document(), e.document()->textWidth()), what.constData());
+        QVERIFY(e.LineFromChar(n) >= e.document()->blockCount() - 1);
+        if (e.document()->blockCount() == 1 && n > 2000)
+            QVERIFY2(e.LineFromChar(n) > 20, what.constData());
+        const int line = e.LineFromChar(mid);
+        QVERIFY(e.LineStart(line) <= mid);
+        QVERIFY(e.LineStart(line + 1) == -1 || e.LineStart(line + 1) > mid);
+    };
+
+    edit.LoadFile(in);
+    check(edit, "after loading");
+
+    // Saved as RTF and read back.
+    const QString rtf = m_tmp.filePath(QStringLiteral("out.rtf"));
+    edit.SaveFile(rtf);
+    RichEdit again;
+    again.resize(420, 300);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.LoadFile(rtf);
+    check(again, "after saving as RTF and reloading");
+
+    // Saved as plain text and read back.
+    const QString txt = m_tmp.filePath(QStringLiteral("out.txt"));
+    again.SetPlainText(true);
+    again.SaveFile(txt);
+    RichEdit plain;
+    plain.SetPlainText(true);
+    plain.resize(420, 300);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    plain.LoadFile(txt);
+    check(plain, "after saving as plain text and reloading");
+}
+
+// A long run without blanks typed or pasted into an ordinary document makes
+// it wrap anywhere before the paragraph is laid out; loading an ordinary
+// document brings word wrapping back.
+void tst_InputShapes::typedLongRunWrapsAnywhere()
+{
+    RichEdit edit;
+    edit.resize(420, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.InsertPlainText(QStringLiteral("Ein ganz normaler Satz. "));
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit.InsertPlainText(unbroken(4000));
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(edit.TextLength(), 24 + 4000);
+    QVERIFY(edit.LineFromChar(edit.TextLength()) > 20);
+
+    const QString path = m_tmp.filePath(QStringLiteral("normal.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Nur kurze W\xf6rter hier.\r\n");
+    }
+    edit.LoadFile(path);
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(edit.GetText(), QStringLiteral("Nur kurze Wörter hier.\r\n"));
+}
+
+QTEST_MAIN(tst_InputShapes)
+#include "tst_inputshapes.moc"
