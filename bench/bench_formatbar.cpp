@@ -1,18 +1,16 @@
 // bench_formatbar [SIZE_MB] [DIR]: the format bar on the generated RTF
 // document of SIZE_MB megabytes (10 by default): a keystroke with the sync it
 // sets off, select all with its sync, "F" on the whole text and its undo.
+#include "benchdata.h"
 #include "format/formatbar.h"
 #include "platform/errors.h"
 #include "platform/formatcontrols.h"
 #include "platform/richedit.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,43 +21,17 @@
 
 namespace {
 
-double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
-
-QString ensureInput(int sizeMb, const QString &dir)
-{
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("large-%1mb.rtf").arg(sizeMb));
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("generating %s\n", qPrintable(path));
-    const int rc = QProcess::execute(QStringLiteral("python3"),
-                                     {QStringLiteral(VELKOR_GEN_LARGE), QString::number(sizeMb), path});
-    if (rc != 0) {
-        std::fprintf(stderr, "gen_large.py failed\n");
-        std::exit(1);
-    }
-    return path;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchdata::median;
+using benchdata::msSince;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int sizeMb = args.size() > 1 ? args[1].toInt() : 10;
-    const QString dir = args.size() > 2 ? args[2]
-                                        : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                              QStringLiteral("/velkor-bench");
-    const QString input = ensureInput(sizeMb, dir);
+    const QString input = benchdata::document(benchdata::dataDir(args.value(2)), args.value(1, QStringLiteral("10")));
 
     QWidget window;
     auto *column = new QVBoxLayout(&window);

@@ -4,6 +4,7 @@
 // and for the panel's part (recording the entry and showing it, painted).
 // Then the list with the ten entries is scrolled and repainted, and a
 // double-click on an entry appends it to the document.
+#include "benchdata.h"
 #include "app/Unit1.h"
 #include "document/Unit2.h"
 #include "panels/clipboardhistory.h"
@@ -13,17 +14,12 @@
 #include "platform/richedit.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,30 +27,7 @@
 
 namespace {
 
-double peakMiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
-}
-
-double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
-
-QString ensureInput(int sizeMb, const QString &dir)
-{
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("large-%1mb.rtf").arg(sizeMb));
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("generating %s\n", qPrintable(path));
-    const int rc = QProcess::execute(QStringLiteral("python3"),
-                                     {QStringLiteral(VELKOR_GEN_LARGE), QString::number(sizeMb), path});
-    if (rc != 0) {
-        std::fprintf(stderr, "gen_large.py failed\n");
-        std::exit(1);
-    }
-    return path;
-}
+using benchdata::msSince;
 
 struct Stats
 {
@@ -72,19 +45,14 @@ struct Stats
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     QTemporaryDir config; // never touch the real settings
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     setBeepHook([] {});
     const QStringList args = app.arguments();
-    const int sizeMb = args.size() > 1 ? args[1].toInt() : 10;
-    const QString dir = args.size() > 2 ? args[2]
-                                        : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                              QStringLiteral("/velkor-bench");
-    const QString input = ensureInput(sizeMb, dir);
+    const QString input = benchdata::document(benchdata::dataDir(args.value(2)), args.value(1, QStringLiteral("10")));
     const int copies = args.size() > 3 ? std::max(1, args[3].toInt()) : 10;
 
     TForm1 frame;
@@ -170,7 +138,7 @@ int main(int argc, char **argv)
         std::printf("%-34s %8.1f ms  (%8.1f ms with the events after it; now %d characters)\n",
                     "double-click into an empty doc", handler, msSince(t), empty->RichEdit1->TextLength());
     }
-    std::printf("peak memory %.1f MiB\n", peakMiB());
+    std::printf("peak memory %.1f MiB\n", benchdata::peakMiB());
     // Leave without the unsaved-changes questions.
     for (TForm2 *d : frame.DocumentWindows())
         d->RichEdit1->SetModified(false);

@@ -1,13 +1,15 @@
 // Times replace-all and find-next in a large document:
-//   bench_replace <file> [word] [runs]
-// Without a word it takes the one of a few common letter pairs whose count of
+//   bench_replace [FILE | SIZE_MB] [WORD] [RUNS]
+// FILE is taken as it is; otherwise the generated document of SIZE_MB
+// megabytes (10 by default) is read from, or first written to, the
+// benchmarks' cache folder. Without a word it takes the one of a few common letter pairs whose count of
 // matches is nearest 100,000. Replace-all is timed on a freshly loaded
 // document each run, from the start of the text, up to the end of the
 // relayout that follows (the control is shown offscreen). Times are wall
 // clock, with the process's CPU time beside them. Runs offscreen
-// unless QT_QPA_PLATFORM says otherwise. Make the document with
-//   python3 gen_large.py 10 large.rtf
+// unless QT_QPA_PLATFORM says otherwise.
 
+#include "benchdata.h"
 #include "platform/errors.h"
 #include "platform/richedit.h"
 #include "search/findreplace.h"
@@ -17,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextBlock>
-#include <ctime>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,25 +28,9 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-/// CPU time of the process in ms: on a busy machine it shows what the work
-/// itself costs, where the wall clock also counts waiting for a core.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchdata::cpuMs;
+using benchdata::median;
+using benchdata::msSince;
 
 /// Matches a forward replace-all would meet if nothing were replaced.
 int countMatches(const QString &text, const QString &word, TFindOptions options)
@@ -76,14 +61,9 @@ std::unique_ptr<RichEdit> load(const QString &path)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_replace <file> [word] [runs]\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = benchdata::fileOrDocument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10"));
     QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
     const TFindOptions options = frDown | frReplaceAll;
@@ -91,7 +71,7 @@ int main(int argc, char **argv)
     try {
         std::unique_ptr<RichEdit> edit = load(path);
         const QString text = edit->GetText();
-        std::printf("document: %s, %d characters (line breaks as two)\n", argv[1], int(text.size()));
+        std::printf("document: %s, %d characters (line breaks as two)\n", qPrintable(path), int(text.size()));
         {
             // What any change all over the document costs at least: the
             // control lays out every changed paragraph again.
@@ -100,7 +80,7 @@ int main(int argc, char **argv)
             const double cpu = cpuMs();
             QTextDocument *doc = edit->document();
             doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-            std::printf("laying out the whole document once             %9.2f ms (CPU %.0f ms)\n", ms(t),
+            std::printf("laying out the whole document once             %9.2f ms (CPU %.0f ms)\n", msSince(t),
                         cpuMs() - cpu);
         }
         if (word.isEmpty()) {
@@ -127,14 +107,14 @@ int main(int argc, char **argv)
                 t.start();
                 if (!FindInEdit(*edit, word, frDown | frFindNext))
                     break;
-                presses.push_back(ms(t));
+                presses.push_back(msSince(t));
             }
             const double cpuPerPress = presses.empty() ? 0.0 : (cpuMs() - cpu) / double(presses.size());
             edit->SetSelection(edit->TextLength(), 0);
             QElapsedTimer t;
             t.start();
             const bool found = FindInEdit(*edit, word, frDown | frFindNext);
-            const double atEnd = ms(t);
+            const double atEnd = msSince(t);
             std::printf("find-next, median of %zu presses              %9.2f ms (CPU %.1f ms each)\n",
                         presses.size(), presses.empty() ? 0.0 : median(presses), cpuPerPress);
             std::printf("find-next at the end, nothing found (%s)      %9.2f ms\n", found ? "found!" : "ok",
@@ -151,7 +131,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 ReplaceAllInEdit(*edit, QStringLiteral("zzqqxx"), QStringLiteral("y"), options);
-                times.push_back(ms(t));
+                times.push_back(msSince(t));
             }
             std::printf("replace-all, no match, median                  %9.2f ms (CPU %.1f ms each)\n", median(times),
                         (cpuMs() - cpu) / tries);
@@ -168,7 +148,7 @@ int main(int argc, char **argv)
                 edit->ReplaceSelection(word.toUpper());
                 ++done;
             }
-            const double loop = ms(t);
+            const double loop = msSince(t);
             std::printf("one match at a time, first %d replacements     %9.2f ms (%.0f s for all at that rate)\n", done,
                         loop, done ? loop / done * matches / 1000 : 0.0);
         }
@@ -181,7 +161,7 @@ int main(int argc, char **argv)
             const double cpu = cpuMs();
             const int replaced = ReplaceAllInEdit(*edit, word, word.toUpper() + QStringLiteral("#"), options);
             QCoreApplication::processEvents();
-            times.push_back(ms(t));
+            times.push_back(msSince(t));
             std::printf("replace-all run %d: %d replaced, %.1f ms (CPU %.0f ms)\n", i + 1, replaced, times.back(),
                         cpuMs() - cpu);
             if (replaced != matches) {

@@ -5,6 +5,7 @@
 // look-ups. SHAPE is one of gen_large.py's shapes (doc when left out); SIZE
 // is megabytes, or characters (formatrun) or paragraphs (paragraphs).
 // Run each size in its own process so that the peak memory is its own.
+#include "benchdata.h"
 #include "platform/errors.h"
 #include "platform/richedit.h"
 
@@ -14,11 +15,7 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextDocument>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,34 +23,8 @@
 
 namespace {
 
-double peakMiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
-}
-
-double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
-
-QString ensureInput(const QString &shape, const QString &size, const QString &dir)
-{
-    QDir().mkpath(dir);
-    const bool text = shape == QLatin1String("line") || shape == QLatin1String("words");
-    const QString name = shape == QLatin1String("doc")
-                             ? QStringLiteral("large-%1mb.rtf").arg(size)
-                             : QStringLiteral("%1-%2.%3").arg(shape, size, text ? QStringLiteral("txt") : QStringLiteral("rtf"));
-    const QString path = QDir(dir).filePath(name);
-    if (QFileInfo::exists(path))
-        return path;
-    std::printf("generating %s\n", qPrintable(path));
-    const int rc = QProcess::execute(QStringLiteral("python3"), {QStringLiteral(VELKOR_GEN_LARGE), size, path,
-                                                                  QStringLiteral("--shape"), shape});
-    if (rc != 0) {
-        std::fprintf(stderr, "gen_large.py failed\n");
-        std::exit(1);
-    }
-    return path;
-}
+using benchdata::msSince;
+using benchdata::peakMiB;
 
 /// Types one character at the caret the way a key press does and waits until
 /// the control has laid it out and painted.
@@ -79,16 +50,14 @@ double medianKeystroke(RichEdit &edit, int pos)
         QApplication::processEvents();
         ms.push_back(keystroke(edit));
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return benchdata::median(ms);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
@@ -99,10 +68,8 @@ int main(int argc, char **argv)
     if (!args.isEmpty() && !numeric)
         shape = args.takeFirst();
     const QString size = args.isEmpty() ? QStringLiteral("10") : args[0];
-    const QString dir = args.size() > 1 ? args[1]
-                                        : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                              QStringLiteral("/velkor-bench");
-    const QString input = ensureInput(shape, size, dir);
+    const QString dir = benchdata::dataDir(args.value(1));
+    const QString input = benchdata::document(dir, size, shape);
     const double mb = QFileInfo(input).size() / 1e6;
     const bool doc = shape == QLatin1String("doc");
 

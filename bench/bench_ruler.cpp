@@ -1,8 +1,9 @@
-// bench_ruler SIZE_MB [DIR]: a document window with the generated RTF
+// bench_ruler [SIZE_MB] [DIR]: a document window with the generated RTF
 // document of SIZE_MB megabytes whose paragraphs all carry a right indent of
 // 100000 points, as written in the file and as set from the ruler: load and
 // layout time, a typed key, the ruler's drop over the whole text, and whether
 // the caret's text can still be reached (it lies within the scrollable area).
+#include "benchdata.h"
 #include "document/Unit2.h"
 #include "document/ruler.h"
 #include "platform/errors.h"
@@ -15,13 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTextDocument>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,29 +26,15 @@
 
 namespace {
 
-double peakMiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss / 1024.0;
-}
+using benchdata::msSince;
 
-double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
-
-QString ensureInput(int sizeMb, const QString &dir)
+/// The generated document of `size` megabytes in `dir` with a right indent of
+/// 100000 points on every paragraph, written beside it on first use.
+QString ensureInput(const QString &size, const QString &dir)
 {
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("large-%1mb.rtf").arg(sizeMb));
-    if (!QFileInfo::exists(path)) {
-        std::printf("generating %s\n", qPrintable(path));
-        if (QProcess::execute(QStringLiteral("python3"),
-                              {QStringLiteral(VELKOR_GEN_LARGE), QString::number(sizeMb), path}) != 0) {
-            std::fprintf(stderr, "gen_large.py failed\n");
-            std::exit(1);
-        }
-    }
+    const QString path = benchdata::document(dir, size);
     // Every paragraph gets \ri2000000 (100000 points) after its \pard.
-    const QString wide = QDir(dir).filePath(QStringLiteral("large-%1mb-ri100000.rtf").arg(sizeMb));
+    const QString wide = QDir(dir).filePath(QStringLiteral("large-%1mb-ri100000.rtf").arg(size));
     if (!QFileInfo::exists(wide)) {
         QFile in(path);
         in.open(QIODevice::ReadOnly);
@@ -109,16 +92,11 @@ void report(TForm2 &form, const char *what)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int sizeMb = args.size() > 1 ? args[1].toInt() : 10;
-    const QString dir = args.size() > 2 ? args[2]
-                                        : QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                              QStringLiteral("/velkor-bench");
-    const QString input = ensureInput(sizeMb, dir);
+    const QString input = ensureInput(args.value(1, QStringLiteral("10")), benchdata::dataDir(args.value(2)));
 
     TForm2 form;
     form.FormCreate();
@@ -166,6 +144,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s.\n", e.what());
         return 1;
     }
-    std::printf("peak memory  %9.1f MiB\n", peakMiB());
+    std::printf("peak memory  %9.1f MiB\n", benchdata::peakMiB());
     return 0;
 }

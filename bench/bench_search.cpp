@@ -1,8 +1,10 @@
 // Times one search through a large document that finds nothing, so the whole
-// text is scanned: bench_search <file> [runs]
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise. Make the document with
-//   python3 gen_large.py 10 large.rtf
+// text is scanned: bench_search [FILE | SIZE_MB] [RUNS]
+// FILE is taken as it is; otherwise the generated document of SIZE_MB
+// megabytes (10 by default) is read from, or first written to, the benchmarks'
+// cache folder. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "benchdata.h"
 #include "platform/errors.h"
 #include "platform/richedit.h"
 #include "search/textsearch.h"
@@ -23,24 +25,18 @@ double medianMs(int runs, const std::function<void()> &work)
         QElapsedTimer t;
         t.start();
         work();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        ms.push_back(benchdata::msSince(t));
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return benchdata::median(ms);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdata::preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_search <file> [runs]\n");
-        return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = benchdata::fileOrDocument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10"));
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
 
     RichEdit edit;
@@ -52,10 +48,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(f.message()));
         return 1;
     }
-    const double loadMs = double(load.nsecsElapsed()) / 1e6;
+    const double loadMs = benchdata::msSince(load);
     const int n = edit.TextLength();
     std::printf("document: %s, %d characters (line breaks as two), loaded in %.0f ms\n",
-                argv[1], n, loadMs);
+                qPrintable(path), n, loadMs);
     std::printf("median of %d runs each\n", runs);
 
     int sink = 0;

@@ -1,0 +1,43 @@
+#pragma once
+// What every benchmark needs besides its subject: the generated input
+// documents, kept in one cache folder, and a few clocks.
+#include <QElapsedTimer>
+#include <QString>
+
+#include <vector>
+
+namespace benchdata {
+
+/// Makes the benchmark run offscreen unless QT_QPA_PLATFORM says otherwise;
+/// call it before the QApplication is made.
+void preferOffscreen();
+
+/// The folder for generated documents: `given` when it is not empty, else
+/// velkor-bench in the user's cache folder ($XDG_CACHE_HOME or ~/.cache), the
+/// same for every benchmark and for bench/run_richedit.sh.
+QString dataDir(const QString &given = {});
+
+/// The document of gen_large.py's `shape` and `size` (megabytes, or
+/// characters for formatrun and paragraphs for paragraphs) in `dir`, written
+/// there on first use. Ends the process when the size is no positive number
+/// or the generator fails.
+QString document(const QString &dir, const QString &size, const QString &shape = QStringLiteral("doc"));
+
+/// A FILE-or-SIZE argument: an existing file as it is, else a size in
+/// megabytes whose ordinary document is found or written in dataDir().
+QString fileOrDocument(const QString &arg);
+
+/// Wall-clock milliseconds since `t` was started.
+double msSince(const QElapsedTimer &t);
+
+/// CPU time of the process in ms: on a busy machine it shows what the work
+/// itself costs, where the wall clock also counts waiting for a core.
+double cpuMs();
+
+/// Peak resident memory of the process so far, in MiB.
+double peakMiB();
+
+/// The median of `v` (the upper one of an even count); 0 for none.
+double median(std::vector<double> v);
+
+} // namespace benchdata
