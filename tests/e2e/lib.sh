@@ -7,12 +7,16 @@
 #   e2e_require_a11y                    # the same for the accessibility reader
 #   e2e_init                            # $E2E_WORK (temporary folder), cleanup on exit
 #   e2e_start_x                         # Xvfb on a free display; exports DISPLAY
+#   e2e_start_wm openbox --sm-disable   # a window manager on it (optional)
 #   e2e_start_a11y                      # session bus + accessibility bus (optional)
 #   e2e_start_app "$app" [args...]      # $APP_PID, output in $E2E_WORK/app.log
-#   frame=$(find_window "Velkor-Edit" 20) || fail "no frame"
+#   e2e_wait_frame frame 20             # fails with "the frame window did not appear"
 #   a11y wait --app "$APP_PID" --role label --name "Version 2.0" --timeout 10 \
 #     || fail "the label is not there"
-#   e2e_stop_app                        # asks the program to end, waits, kills if it must
+#   e2e_focus "$frame" 300 300          # pointer and keyboard onto a window
+#   xdotool key --clearmodifiers alt+F4
+#   e2e_wait_exit 20 || fail "the program did not end"
+#   e2e_stop_app                        # or: asks the program to end, waits, kills if it must
 #
 # Functions:
 #   fail MESSAGE...          prints "FAIL: MESSAGE" and the tail of the program's
@@ -20,7 +24,20 @@
 #   skip MESSAGE...          prints "SKIP: MESSAGE" and exits 77
 #   wait_for SECONDS CMD...  runs CMD every 0.2 s until it succeeds; 1 after SECONDS
 #   find_window NAME SECS    the first visible X window whose title matches NAME
+#   e2e_wait_frame VAR SECS  waits for the program's frame (a visible window whose
+#                            title starts with "Velkor-Edit") and puts its id in VAR
+#   e2e_file_is FILE EXPECTED
+#                            true when FILE holds the bytes of EXPECTED, or those
+#                            followed by one CR LF
+#   e2e_expect_file FILE EXPECTED SECONDS MESSAGE...
+#                            waits for e2e_file_is; otherwise shows both files
+#                            with od -c and fails with MESSAGE
 #   app_exited               true once the program started last has ended
+#   e2e_wait_exit SECONDS    waits for the program to end by itself and reaps it;
+#                            1 when it still runs after SECONDS
+#   e2e_focus WINDOW [X Y]   puts the pointer on WINDOW (at X,Y, default 20,20)
+#                            and gives it the keyboard focus; without a window
+#                            manager the keyboard follows the pointer
 #   a11y ARGS...             runs a11y.py (see its header) with a Python that has
 #                            the AT-SPI bindings
 #   e2e_on_cleanup CMD...    runs CMD at exit, before the processes are stopped
@@ -137,11 +154,34 @@ find_window() {
   timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+e2e_wait_frame() {
+  local id
+  id=$(find_window "^Velkor-Edit" "$2") || true
+  [ -n "$id" ] || fail "the frame window did not appear"
+  printf -v "$1" '%s' "$id"
+}
+
+e2e_file_is() {
+  cmp -s "$1" "$2" || cmp -s "$1" <(cat "$2"; printf '\r\n')
+}
+
+e2e_expect_file() {
+  local file=$1 expected=$2 limit=$3
+  shift 3
+  if ! wait_for "$limit" e2e_file_is "$file" "$expected"; then
+    echo "expected:" >&2; od -c "$expected" >&2
+    echo "written:" >&2; od -c "$file" >&2
+    fail "$@"
+  fi
+}
+
 app_exited() {
   [ -z "$APP_PID" ] || ! kill -0 "$APP_PID" 2>/dev/null
 }
 
 # e2e_start_x [WIDTHxHEIGHTxDEPTH]: Xvfb picks a free display itself.
+# -noreset: without it the server resets when its last client (xdpyinfo
+# below) leaves, and a client connecting at that moment is refused.
 e2e_start_x() {
   local screen=${1:-1280x800x24}
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
@@ -166,10 +206,34 @@ e2e_start_a11y() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
+# e2e_start_wm COMMAND [ARGS...]: starts a window manager (openbox, say) on
+# $DISPLAY, its output in $E2E_WORK/wm.log, and waits until it has announced
+# itself on the root window. Call after e2e_start_x; needs xprop.
+e2e_start_wm() {
+  "$@" >"$E2E_WORK/wm.log" 2>&1 &
+  _e2e_pids+=($!)
+  wait_for 15 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+    || fail "$1 did not start ($(cat "$E2E_WORK/wm.log"))"
+}
+
 # e2e_start_app PROGRAM [ARGS...]: starts the program in the background.
 e2e_start_app() {
   "$@" >>"$E2E_WORK/app.log" 2>&1 &
   APP_PID=$!
+}
+
+# e2e_wait_exit SECONDS: for a program that was asked to end (Alt+F4, the
+# window manager's close): waits for it and reaps it.
+e2e_wait_exit() {
+  wait_for "$1" app_exited || return 1
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+}
+
+# e2e_focus WINDOW [X Y]
+e2e_focus() {
+  xdotool mousemove --window "$1" "${2:-20}" "${3:-20}"
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
 }
 
 # e2e_stop_app: Alt+F4 is left to the scripts; this ends the program by its id,

@@ -12,66 +12,16 @@
 set -euo pipefail
 
 app=${1:?usage: placement_e2e.sh <velkor-edit>}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
 
-for tool in Xvfb openbox wmctrl xprop xwininfo xdotool xdpyinfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
-[ -x "$app" ] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
+e2e_require Xvfb openbox wmctrl xprop xwininfo xdotool xdpyinfo
+[ -x "$app" ] || fail "$app is not an executable"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velkor-placement.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-app_pid=""
+e2e_init
+e2e_start_x
+e2e_start_wm openbox --sm-disable
 
-cleanup() {
-  for pid in "$app_pid" "$wm_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      sleep 0.3
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$work/app.log" ]; then
-    echo "--- program output ---" >&2
-    tail -n 30 "$work/app.log" >&2
-  fi
-  exit 1
-}
-
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 15 test -s "$work/display" || fail "Xvfb did not start ($(cat "$work/xvfb.log"))"
-export DISPLAY=":$(head -n 1 "$work/display")"
-# -noreset: without it the server resets when its last client (xdpyinfo
-# below) leaves, and a client connecting at that moment is refused.
-wait_for 15 xdpyinfo || fail "the X server on $DISPLAY does not answer"
-
-openbox --sm-disable >"$work/wm.log" 2>&1 &
-wm_pid=$!
-wait_for 15 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-  || fail "openbox did not start ($(cat "$work/wm.log"))"
-
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
 settings="$XDG_CONFIG_HOME/Velkor-Software/Velkor-Edit 2.0.ini"
 mkdir -p "$(dirname "$settings")"
 
@@ -92,20 +42,15 @@ outer_of() {
 outer_is() { [ "$(outer_of "$1")" = "$2" ]; }
 is_maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 not_maximized() { ! is_maximized "$1"; }
-app_exited() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 start_app() {
-  LANG=de_DE.UTF-8 "$app" >>"$work/app.log" 2>&1 &
-  app_pid=$!
-  frame=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velkor-Edit' 2>/dev/null | head -n 1) || true
-  [ -n "$frame" ] || fail "the frame window did not appear"
+  e2e_start_app "$app"
+  e2e_wait_frame frame 20
 }
 
 quit_app() {
   wmctrl -i -c "$frame"
-  wait_for 20 app_exited || fail "the program did not end"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
+  e2e_wait_exit 20 || fail "the program did not end"
 }
 
 stored="120,110 640x480"

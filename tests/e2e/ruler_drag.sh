@@ -13,64 +13,20 @@
 set -euo pipefail
 
 app=${1:?usage: ruler_drag.sh <velkor-edit>}
-for tool in Xvfb xdotool xdpyinfo import convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
-[ -x "$app" ] || { echo "FAIL: $app is not an executable" >&2; exit 1; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velkor-ruler.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    sleep 0.5
-    kill -9 "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+e2e_require Xvfb xdotool xdpyinfo import convert python3
+[ -x "$app" ] || fail "$app is not an executable"
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/app.log" ] && { echo "--- program output ---" >&2; tail -n 30 "$work/app.log" >&2; }
-  exit 1
-}
-wait_for() {
-  local limit=$1; shift
-  local end=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
+e2e_init
+e2e_start_x
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 15 test -s "$work/display" || fail "Xvfb did not start ($(cat "$work/xvfb.log"))"
-export DISPLAY=":$(head -n 1 "$work/display")"
-wait_for 15 xdpyinfo || fail "the X server on $DISPLAY does not answer"
-
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
-export LANG=de_DE.UTF-8
-mkdir -p "$XDG_CONFIG_HOME"
-
-doc="$work/einzug.rtf"
+doc="$E2E_WORK/einzug.rtf"
 printf '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 eins zwei drei\\par}' >"$doc"
-"$app" "$doc" >>"$work/app.log" 2>&1 &
-app_pid=$!
-frame=$(timeout 20 xdotool search --sync --onlyvisible --name "Velkor-Edit" 2>/dev/null | head -n 1) || true
-[ -n "$frame" ] || fail "the frame window did not appear"
-xdotool mousemove --window "$frame" 600 400
-timeout 5 xdotool windowfocus --sync "$frame" 2>/dev/null || true
+e2e_start_app "$app" "$doc"
+e2e_wait_frame frame 20
+e2e_focus "$frame" 600 400
 sleep 1.5
 
 # Where is the left marker? Look for the pair of arrows on the frame's picture.
@@ -78,9 +34,9 @@ sleep 1.5
 # marker; find_marker ROW: prints the left edges of the left markers whose
 # top is within a pixel of ROW.
 find_marker() {
-  import -window "$frame" "$work/frame.png"
-  convert "$work/frame.png" -colorspace Gray -depth 8 "gray:$work/frame.gray"
-  python3 - "$work/frame.gray" "$(identify -format '%w %h' "$work/frame.png")" "${1:-}" <<'PY'
+  import -window "$frame" "$E2E_WORK/frame.png"
+  convert "$E2E_WORK/frame.png" -colorspace Gray -depth 8 "gray:$E2E_WORK/frame.gray"
+  python3 - "$E2E_WORK/frame.gray" "$(identify -format '%w %h' "$E2E_WORK/frame.png")" "${1:-}" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 w, h = map(int, sys.argv[2].split())
@@ -139,6 +95,5 @@ has_indent() { grep -q '\\li460' "$doc" && grep -q '\\fi-460' "$doc"; }
 wait_for 10 has_indent || fail "the saved RTF lacks \\li460\\fi-460: $(head -c 400 "$doc")"
 echo "ok: the saved RTF holds \\li460 and \\fi-460"
 xdotool key --clearmodifiers alt+F4
-wait_for 20 bash -c "! kill -0 $app_pid" || fail "the program did not end"
-app_pid=""
+e2e_wait_exit 20 || fail "the program did not end"
 echo "PASS"
