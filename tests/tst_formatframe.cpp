@@ -16,24 +16,15 @@
 namespace {
 
 /// A host whose part of the sync fails, noting the window's flag meanwhile.
-class FailingHost : public DocumentHost
+class FailingHost : public NullDocumentHost
 {
 public:
     QList<bool> syncingSeen;
-    void RememberClipboard() override {}
-    void ShowClipboardText() override {}
-    void ShowArea(Area, bool) override {}
-    bool ExecuteSaveDialog(QWidget *, QString *) override { return false; }
-    bool ExecutePrintDialog(QWidget *) override { return false; }
-    QString PendingCommandLineFile() const override { return {}; }
-    void CommandLineFileDone() override {}
-    void RunCommand(Command) override {}
     void ShowSelectionFormat(TForm2 *document) override
     {
         syncingSeen << document->FSyncing;
         throw Failure(QStringLiteral("Anzeige fehlgeschlagen"));
     }
-    void DocumentWindowDestroyed(TForm2 *) override {}
 };
 
 void pickFromList(QComboBox *box, int index)

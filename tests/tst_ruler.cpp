@@ -22,24 +22,15 @@
 namespace {
 
 /// The frame side of a document window, recording the format bar syncs.
-struct FakeHost : DocumentHost
+struct FakeHost : NullDocumentHost
 {
     int syncs = 0;
     bool syncingSeen = true; ///< FSyncing was set at every sync
-    void RememberClipboard() override {}
-    void ShowClipboardText() override {}
-    void ShowArea(Area, bool) override {}
-    bool ExecuteSaveDialog(QWidget *, QString *) override { return false; }
-    bool ExecutePrintDialog(QWidget *) override { return false; }
-    QString PendingCommandLineFile() const override { return {}; }
-    void CommandLineFileDone() override {}
-    void RunCommand(Command) override {}
     void ShowSelectionFormat(TForm2 *document) override
     {
         ++syncs;
         syncingSeen = syncingSeen && document->FSyncing;
     }
-    void DocumentWindowDestroyed(TForm2 *) override {}
 };
 
 ParaFormat indents(int first, int left, int right)

@@ -42,6 +42,23 @@ public:
     virtual void DocumentWindowDestroyed(TForm2 *document) = 0;
 };
 
+/// A host that does nothing: dialogs count as cancelled, there is no
+/// command-line file. Hosts that care about a few calls derive from it.
+class NullDocumentHost : public DocumentHost
+{
+public:
+    void RememberClipboard() override {}
+    void ShowClipboardText() override {}
+    void ShowArea(Area, bool) override {}
+    bool ExecuteSaveDialog(QWidget *, QString *) override { return false; }
+    bool ExecutePrintDialog(QWidget *) override { return false; }
+    QString PendingCommandLineFile() const override { return {}; }
+    void CommandLineFileDone() override {}
+    void RunCommand(Command) override {}
+    void ShowSelectionFormat(TForm2 *) override {}
+    void DocumentWindowDestroyed(TForm2 *) override {}
+};
+
 /// The host of document windows created without one of their own: the frame
 /// registers itself here. Never null: without a frame it is a host that does
 /// nothing (dialogs count as cancelled).
