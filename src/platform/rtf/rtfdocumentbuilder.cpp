@@ -34,8 +34,7 @@ DocumentBuilder::~DocumentBuilder()
 
 void DocumentBuilder::startRun(const QTextCharFormat *format)
 {
-    if (m_breakPending)
-        openPendingBlock();
+    m_breakPending = false;
     if (format != m_runFormat) {
         flush();
         m_runFormat = format;
@@ -69,33 +68,53 @@ void DocumentBuilder::addImage(const QTextImageFormat &image)
 {
     startRun(nullptr);
     flush();
+    if (m_blockOwed)
+        insertOwedBlock(QTextBlockFormat(), lastCharFormat());
     m_cursor.insertImage(image);
+    m_lastKnown = false;
 }
 
 void DocumentBuilder::flush()
 {
-    if (!m_run.isEmpty()) {
-        m_cursor.insertText(m_run, m_runFormat ? *m_runFormat : QTextCharFormat());
-        m_run.resize(0);
+    if (m_run.isEmpty())
+        return;
+    if (m_blockOwed)
+        insertOwedBlock(QTextBlockFormat(), lastCharFormat());
+    const QTextCharFormat format = m_runFormat ? *m_runFormat : QTextCharFormat();
+    m_cursor.insertText(m_run, format);
+    m_run.resize(0);
+    setLastCharFormat(format);
+}
+
+const QTextCharFormat &DocumentBuilder::lastCharFormat()
+{
+    if (!m_lastKnown) {
+        m_last = m_cursor.charFormat();
+        m_lastKnown = true;
     }
+    return m_last;
 }
 
-void DocumentBuilder::openPendingBlock()
+void DocumentBuilder::setLastCharFormat(const QTextCharFormat &format)
 {
-    flush();
-    m_breakPending = false;
-    // A plain block format: the new block joins a list only when its own
-    // paragraph end says so.
-    m_cursor.insertBlock(QTextBlockFormat());
-    m_blockEmpty = true;
+    m_last = format;
+    // The document keeps no object index in a character's format.
+    if (m_last.hasProperty(QTextFormat::ObjectIndex))
+        m_last.clearProperty(QTextFormat::ObjectIndex);
+    m_lastKnown = true;
 }
 
-void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+void DocumentBuilder::insertOwedBlock(const QTextBlockFormat &block, const QTextCharFormat &charFormat)
 {
-    flush();
-    if (m_blockEmpty && charFormat)
-        m_cursor.setBlockCharFormat(*charFormat);
-    m_cursor.setBlockFormat(block);
+    m_blockOwed = false;
+    // Taken by value: charFormat may be m_last itself.
+    const QTextCharFormat format = charFormat;
+    m_cursor.insertBlock(block, format);
+    setLastCharFormat(format);
+}
+
+void DocumentBuilder::addToList(int bulletLevel)
+{
     const bool bullet = bulletLevel >= 0;
     if (bullet) {
         const int level = std::min(bulletLevel, kLevels - 1);
@@ -115,12 +134,30 @@ void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel
     m_previousBullet = bullet;
 }
 
+void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+{
+    if (m_blockOwed) {
+        // The paragraph's text is still one run: its block goes in with its
+        // final formats, and the run after it.
+        insertOwedBlock(block, m_blockEmpty && charFormat ? *charFormat : lastCharFormat());
+        flush();
+    } else {
+        flush();
+        if (m_blockEmpty && charFormat) {
+            m_cursor.setBlockCharFormat(*charFormat);
+            setLastCharFormat(*charFormat);
+        }
+        m_cursor.setBlockFormat(block);
+    }
+    addToList(bulletLevel);
+}
+
 void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
 {
-    if (m_breakPending)
-        openPendingBlock();
     formatBlock(block, bulletLevel, charFormat);
     m_breakPending = true;
+    m_blockOwed = true;
+    m_blockEmpty = true;
 }
 
 void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)

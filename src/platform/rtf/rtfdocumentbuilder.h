@@ -15,7 +15,10 @@ namespace rtf {
 /// Text is gathered into a run until the character format changes and then
 /// inserted at once; paragraph formats are applied when a paragraph ends, and
 /// the paragraph break itself is inserted only when more content follows, so
-/// a file's closing \par does not leave an empty last paragraph.
+/// a file's closing \par does not leave an empty last paragraph. A paragraph
+/// whose text is a single run (most of them) is inserted whole when it ends:
+/// its break with the paragraph's formats, then its text, which spares
+/// formatting the paragraph once more after it was inserted.
 ///
 /// Character formats are passed by pointer; the caller keeps them alive until
 /// the next flush() (the run compares formats by address).
@@ -48,15 +51,24 @@ public:
 
 private:
     void startRun(const QTextCharFormat *format);
-    void openPendingBlock();
+    void insertOwedBlock(const QTextBlockFormat &block, const QTextCharFormat &charFormat);
     void formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
+    void addToList(int bulletLevel);
+    /// The format of the last character in the document (what the cursor
+    /// at its end would give a new paragraph), kept without asking the
+    /// document each time.
+    const QTextCharFormat &lastCharFormat();
+    void setLastCharFormat(const QTextCharFormat &format);
 
     QTextDocument *m_doc;
     QTextCursor m_cursor;
     bool m_undo;
     QString m_run;
     const QTextCharFormat *m_runFormat = nullptr;
-    bool m_breakPending = false;
+    bool m_breakPending = false; ///< a paragraph ended and nothing came after it yet
+    bool m_blockOwed = false;    ///< a paragraph ended and its break is not inserted yet
+    QTextCharFormat m_last;
+    bool m_lastKnown = false;
     bool m_blockEmpty = true;
     bool m_finished = false;
     static constexpr int kLevels = 9;
