@@ -300,17 +300,6 @@ constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
@@ -1183,7 +1172,7 @@ void Interpreter::pictWord(Id id, int value)
 void Interpreter::pictText(QByteArrayView bytes)
 {
     for (char c : bytes) {
-        const int v = hexDigit(c);
+        const int v = hexValue(c);
         if (v < 0)
             continue;
         if (m_pict.pendingNibble < 0) {

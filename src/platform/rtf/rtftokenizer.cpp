@@ -1,11 +1,6 @@
 #include "platform/rtf/rtftokenizer.h"
 
 namespace rtf {
-namespace {
-
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isTextByte(unsigned char c) { return c >= 0x20 ? (c != '\\' && c != '{' && c != '}') : c == '\t'; }
 
 int hexValue(char c)
 {
@@ -17,6 +12,13 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
+
+inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isTextByte(unsigned char c) { return c >= 0x20 ? (c != '\\' && c != '{' && c != '}') : c == '\t'; }
+
 
 } // namespace
 
