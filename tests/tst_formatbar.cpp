@@ -1,5 +1,6 @@
 // The format bar's handlers and its display of the caret's format, driven on
 // a bare rich text control through the bar's hooks.
+#include "comboboxpick.h"
 #include "format/formatbar.h"
 #include "platform/apptitle.h"
 #include "platform/beep.h"
@@ -89,17 +90,6 @@ struct BarEnv
         return out;
     }
 };
-
-/// A pick from the box's list as the user makes it: open, choose, Enter.
-void pickFromList(QComboBox *box, int index)
-{
-    box->showPopup();
-    QAbstractItemView *view = box->view();
-    QTRY_VERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
-}
 
 } // namespace
 

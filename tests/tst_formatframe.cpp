@@ -1,5 +1,6 @@
 // The format bar in the frame: its members, the document windows' sync, the
 // active document as the target, and the bar with no document at all.
+#include "comboboxpick.h"
 #include "frametestenv.h"
 
 #include "format/formatbar.h"
@@ -26,16 +27,6 @@ public:
         throw Failure(QStringLiteral("Anzeige fehlgeschlagen"));
     }
 };
-
-void pickFromList(QComboBox *box, int index)
-{
-    box->showPopup();
-    QAbstractItemView *view = box->view();
-    QTRY_VERIFY(view->isVisible());
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
-}
 
 void format(RichEdit *edit, int start, int length, const CharFormat &f, int fields)
 {

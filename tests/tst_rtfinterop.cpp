@@ -361,18 +361,9 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
     const QString file = writeSample(dir);
     QVERIFY(!file.isEmpty());
 
-    QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    proc.setProcessEnvironment(env);
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                         QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"),
-                         dir.filePath(QStringLiteral("out")), file});
-    QVERIFY(proc.waitForFinished(240000));
-    QFile fodt(dir.filePath(QStringLiteral("out/probe.fodt")));
-    QVERIFY2(fodt.open(QIODevice::ReadOnly), proc.readAll().constData());
+    QByteArray log;
+    const QByteArray fodt = convertWithLibreOffice(soffice, dir, file, &log);
+    QVERIFY2(!fodt.isEmpty(), log.constData());
 
     const QStringList expected{
         QStringLiteral("[]Normal <b>fett</> und <i>kursiv</> <u>unter</> <s>durch<20pt> gross<#ff0000> rot"
@@ -385,7 +376,7 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
         QStringLiteral("[]"),
         QStringLiteral("[]") + longText(),
     };
-    QCOMPARE(openDocumentParagraphs(fodt.readAll()), expected);
+    QCOMPARE(openDocumentParagraphs(fodt), expected);
 }
 
 void tst_rtfinterop::libreOfficeKeepsWhatWeRead()

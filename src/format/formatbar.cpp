@@ -193,7 +193,9 @@ void TFormatBar::RxSpeedButton10Click() { styleClick(RxSpeedButton10, CharFormat
 void TFormatBar::RxSpeedButton11Click() { styleClick(RxSpeedButton11, CharFormat::Underline); }
 void TFormatBar::RxSpeedButton12Click() { styleClick(RxSpeedButton12, CharFormat::StrikeOut); }
 
-void TFormatBar::alignmentClick(int alignment)
+/// The paragraph buttons: a beep with no document, nothing while it syncs,
+/// else `fields` of `format` go to the paragraph target.
+void TFormatBar::paragraphClick(const ParaFormat &format, int fields)
 {
     RichEdit *edit = activeEdit();
     if (!edit) {
@@ -202,29 +204,29 @@ void TFormatBar::alignmentClick(int alignment)
     }
     if (activeSyncing())
         return;
-    ParaFormat format;
-    format.alignment = alignment;
-    edit->SetParagraphFormat(format, FAlignment);
+    edit->SetParagraphFormat(format, fields);
 }
 
-void TFormatBar::RxSpeedButton13Click() { alignmentClick(ParaFormat::Left); }
-void TFormatBar::RxSpeedButton14Click() { alignmentClick(ParaFormat::Center); }
-void TFormatBar::RxSpeedButton15Click() { alignmentClick(ParaFormat::Right); }
+namespace {
+ParaFormat aligned(int alignment)
+{
+    ParaFormat format;
+    format.alignment = alignment;
+    return format;
+}
+} // namespace
+
+void TFormatBar::RxSpeedButton13Click() { paragraphClick(aligned(ParaFormat::Left), FAlignment); }
+void TFormatBar::RxSpeedButton14Click() { paragraphClick(aligned(ParaFormat::Center), FAlignment); }
+void TFormatBar::RxSpeedButton15Click() { paragraphClick(aligned(ParaFormat::Right), FAlignment); }
 
 void TFormatBar::RxSpeedButton16Click()
 {
-    RichEdit *edit = activeEdit();
-    if (!edit) {
-        Beep();
-        return;
-    }
-    if (activeSyncing())
-        return;
     // The control adjusts the left indent with the numbering: at least 10
     // points with bullets, 0 without.
     ParaFormat format;
     format.numbering = RxSpeedButton16->isChecked() ? ParaFormat::Bullet : ParaFormat::None;
-    edit->SetParagraphFormat(format, FNumbering);
+    paragraphClick(format, FNumbering);
 }
 
 void TFormatBar::FontComboBox1Change()

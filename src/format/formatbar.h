@@ -79,7 +79,7 @@ public:
 
 private:
     void styleClick(QToolButton *button, int flag);
-    void alignmentClick(int alignment);
+    void paragraphClick(const ParaFormat &format, int fields);
     RichEdit *activeEdit() const;
     bool activeSyncing() const;
 
