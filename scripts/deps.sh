@@ -12,7 +12,7 @@ if [ "${1:-}" = "--tests" ]; then
              clang libclang-rt-14-dev python3 libreoffice-writer-nogui
              dbus at-spi2-core python3-gi gir1.2-atspi-2.0
              desktop-file-utils appstream
-             openbox wmctrl adwaita-icon-theme locales)
+             openbox wmctrl adwaita-icon-theme locales x11-xkb-utils)
 fi
 
 missing=()

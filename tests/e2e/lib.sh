@@ -189,6 +189,13 @@ e2e_start_x() {
   wait_for 15 test -s "$E2E_WORK/display" || fail "Xvfb did not start ($(cat "$E2E_WORK/xvfb.log"))"
   export DISPLAY=":$(head -n 1 "$E2E_WORK/display")"
   wait_for 15 xdpyinfo || fail "the X server on $DISPLAY does not answer"
+  # A German keyboard, as the program's users have. It also holds the umlauts
+  # and "ß", so xdotool types them without remapping a spare key for each
+  # character: the program may read the keymap after xdotool has already
+  # restored it and then drops the character.
+  if command -v setxkbmap >/dev/null; then
+    setxkbmap -layout de 2>>"$E2E_WORK/xvfb.log" || fail "setxkbmap -layout de failed"
+  fi
 }
 
 # e2e_start_a11y: a private session bus and the accessibility bus on it, so
