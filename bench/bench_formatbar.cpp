@@ -28,7 +28,7 @@ using benchdata::msSince;
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString input = benchdata::document(benchdata::dataDir(args.value(2)), args.value(1, QStringLiteral("10")));

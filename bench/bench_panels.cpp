@@ -45,7 +45,7 @@ struct Stats
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     QTemporaryDir config; // never touch the real settings
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);

@@ -61,7 +61,7 @@ std::unique_ptr<RichEdit> load(const QString &path)
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     QApplication app(argc, argv);
     const QString path = benchdata::fileOrDocument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10"));
     QString word = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

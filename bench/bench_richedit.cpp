@@ -57,7 +57,7 @@ double medianKeystroke(RichEdit &edit, int pos)
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

@@ -92,7 +92,7 @@ void report(TForm2 &form, const char *what)
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -34,7 +34,7 @@ double medianMs(int runs, const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
-    benchdata::preferOffscreen();
+    benchdata::prepareProcess();
     QApplication app(argc, argv);
     const QString path = benchdata::fileOrDocument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10"));
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 9;

@@ -1,5 +1,7 @@
 #include "benchdata.h"
 
+#include "platform/allocator.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,9 @@
 
 namespace benchdata {
 
-void preferOffscreen()
+void prepareProcess()
 {
+    allocator::keepLargeBlocks();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -8,9 +8,10 @@
 
 namespace benchdata {
 
-/// Makes the benchmark run offscreen unless QT_QPA_PLATFORM says otherwise;
-/// call it before the QApplication is made.
-void preferOffscreen();
+/// Prepares the process as the program prepares itself (the allocator's
+/// policy for large blocks) and makes the benchmark run offscreen unless
+/// QT_QPA_PLATFORM says otherwise; call it before the QApplication is made.
+void prepareProcess();
 
 /// The folder for generated documents: `given` when it is not empty, else
 /// velkor-bench in the user's cache folder ($XDG_CACHE_HOME or ~/.cache), the

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void readThroughControl_data();
     void readThroughControl();
     void typedLongRunWrapsAnywhere();
+    void longParagraphsKeepTheirLayout();
 
 private:
     QTemporaryDir m_tmp;
@@ -202,6 +203,59 @@ void tst_InputShapes::typedLongRunWrapsAnywhere()
     edit.LoadFile(path);
     QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(edit.GetText(), QStringLiteral("Nur kurze Wörter hier.\r\n"));
+}
+
+/// The lines of a paragraph's layout cover its text exactly once.
+bool linesCoverBlock(const QTextBlock &b)
+{
+    const QTextLayout *layout = b.layout();
+    int next = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.textStart() != next)
+            return false;
+        next += line.textLength();
+    }
+    return layout->lineCount() > 0 && next == b.length() - 1;
+}
+
+// Long paragraphs keep their shaped text between layouts, so drawing the
+// caret does not analyse the whole paragraph again; an edit still lays them
+// out afresh, and short paragraphs keep Qt's default.
+void tst_InputShapes::longParagraphsKeepTheirLayout()
+{
+    const QString path = m_tmp.filePath(QStringLiteral("lang.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(unbroken(50000).toLatin1() + "\r\nkurz");
+    }
+    RichEdit edit;
+    edit.resize(420, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadFile(path);
+    QTextDocument *doc = edit.document();
+    doc->documentLayout()->documentSize();
+    QVERIFY(doc->firstBlock().layout()->cacheEnabled());
+    QVERIFY(!doc->lastBlock().layout()->cacheEnabled());
+    QVERIFY(linesCoverBlock(doc->firstBlock()));
+
+    // Typed into the long paragraph: laid out again with the new text.
+    edit.SetSelection(25000, 0);
+    QTest::keyClicks(edit.viewport(), QStringLiteral("Neu"));
+    doc->documentLayout()->documentSize();
+    QCOMPARE(edit.GetText().mid(25000, 3), QStringLiteral("Neu"));
+    QCOMPARE(doc->firstBlock().length(), 50004);
+    QVERIFY(linesCoverBlock(doc->firstBlock()));
+
+    // A short paragraph that grows long keeps its layout from then on.
+    edit.SetSelection(edit.TextLength(), 0);
+    edit.InsertPlainText(words(8000));
+    doc->documentLayout()->documentSize();
+    QVERIFY(doc->lastBlock().layout()->cacheEnabled());
+    QVERIFY(linesCoverBlock(doc->lastBlock()));
+    QCOMPARE(edit.TextLength(), 50003 + 2 + 4 + 8000);
 }
 
 QTEST_MAIN(tst_InputShapes)

@@ -7,6 +7,7 @@
 #include "format/formatbar.h"
 #include "panels/clipboardhistory.h"
 #include "panels/specialchars.h"
+#include "platform/allocator.h"
 #include "platform/designer.h"
 #include "platform/beep.h"
 #include "platform/clipboardtext.h"
@@ -591,6 +592,8 @@ void TForm1::DocumentWindowDestroyed(TForm2 *document)
         menuBar()->removeAction(m->menuAction());
     MergeMenus();
     FDestroyingDocument = nullptr;
+    // Its text goes after this call; then what it held goes back to the system.
+    QTimer::singleShot(0, this, [] { allocator::releaseFreeMemory(); });
 }
 
 void TForm1::UpdateWindowMenu()

@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "platform/allocator.h"
 #include "platform/appicon.h"
 #include "platform/apptitle.h"
 #include "platform/errordisplay.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    allocator::keepLargeBlocks();
     GuardedApplication app(argc, argv);
 
     // Qt's own dialogs and buttons in German.

@@ -1,6 +1,7 @@
 #include "platform/longlines.h"
 
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 
 namespace longlines {
@@ -29,16 +30,37 @@ bool hasLongRun(const QTextDocument &doc, int limit)
     return false;
 }
 
-bool hasLongRunBetween(const QTextDocument &doc, int from, int to, int limit)
+namespace {
+
+/// Calls `f` for each paragraph from the one at `from` to the one at `to`
+/// until it returns true; returns whether it did.
+template<typename F> bool anyBlockBetween(const QTextDocument &doc, int from, int to, F f)
 {
     const QTextBlock last = doc.findBlock(std::max(from, to));
     for (QTextBlock b = doc.findBlock(from); b.isValid(); b = b.next()) {
-        if (b.length() > limit && hasLongRun(b.text(), limit))
+        if (f(b))
             return true;
         if (b == last)
             break;
     }
     return false;
+}
+
+} // namespace
+
+bool hasLongRunBetween(const QTextDocument &doc, int from, int to, int limit)
+{
+    return anyBlockBetween(doc, from, to,
+                           [limit](const QTextBlock &b) { return b.length() > limit && hasLongRun(b.text(), limit); });
+}
+
+void keepLongLayouts(const QTextDocument &doc, int from, int to)
+{
+    anyBlockBetween(doc, from, to, [](const QTextBlock &b) {
+        if (b.length() >= kKeptLayout && !b.layout()->cacheEnabled())
+            b.layout()->setCacheEnabled(true);
+        return false;
+    });
 }
 
 QTextOption::WrapMode wrapModeFor(const QTextDocument &doc)

@@ -40,4 +40,18 @@ bool hasLongRunBetween(const QTextDocument &doc, int from, int to, int limit = k
 /// The wrap mode for a document that wraps at all.
 QTextOption::WrapMode wrapModeFor(const QTextDocument &doc);
 
+/// Paragraphs at least this long keep their shaped text between layouts.
+///
+/// Qt drops a paragraph's shaped text once it has laid the paragraph out, so
+/// each later look at it (drawing the caret, every blink of it, a caret move,
+/// a click) analyses and shapes the whole paragraph again. For a paragraph
+/// of a megabyte that is tens of megabytes allocated and a fifth of a second
+/// each time. Kept, the shaped text costs some 30 bytes a character, which
+/// only such paragraphs pay; an edit still drops and remakes it.
+inline constexpr int kKeptLayout = 4096;
+
+/// Lets the paragraphs from `from` to `to` (document positions) that are at
+/// least kKeptLayout long keep their shaped text.
+void keepLongLayouts(const QTextDocument &doc, int from, int to);
+
 } // namespace longlines

@@ -273,6 +273,7 @@ struct RichEdit::Private
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
                                  raiseIndentExtent(doc, from, from + added);
                                  wrapLongRunsAnywhere(doc, from, from + added);
+                                 longlines::keepLongLayouts(*doc, from, from + added);
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
@@ -417,6 +418,7 @@ void RichEdit::LoadFile(const QString &path)
     d->rescanIndentExtent(doc);
     d->fitLayoutWidth(doc);
     d->prepareWrapMode(*doc);
+    longlines::keepLongLayouts(*doc, 0, doc->characterCount());
     // A null page size: the document is laid out once, at the control's width,
     // rather than first without one when it gets its layout.
     doc->setPageSize(QSizeF(0, 0));
