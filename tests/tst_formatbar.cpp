@@ -60,6 +60,15 @@ struct BarEnv
         bar->ShowSelectionFormat(edit);
         syncing = false;
     }
+    /// `text` in `size` points, selected whole.
+    void selectTextOfSize(const QString &text, int size)
+    {
+        setText(text);
+        edit->SetSelection(0, int(text.size()));
+        CharFormat f;
+        f.setSize(size);
+        edit->SetSelectionFormat(f, FSize);
+    }
     /// Text with one style per character.
     void setText(const QString &text, const QList<int> &styles = {})
     {
@@ -380,11 +389,7 @@ private Q_SLOTS:
         QFETCH(QString, shownAfter);
         QFETCH(int, messages);
         BarEnv env;
-        env.setText(QStringLiteral("abc"));
-        env.edit->SetSelection(0, 3);
-        CharFormat f;
-        f.setSize(20);
-        env.edit->SetSelectionFormat(f, FSize);
+        env.selectTextOfSize(QStringLiteral("abc"), 20);
         env.bar->ComboBox2->setEditText(shown);
         QList<int> applied;
         for (int step : steps) {
@@ -418,11 +423,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, appliedSizes);
         QFETCH(QStringList, messages);
         BarEnv env;
-        env.setText(QStringLiteral("abc"));
-        env.edit->SetSelection(0, 3);
-        CharFormat f;
-        f.setSize(20);
-        env.edit->SetSelectionFormat(f, FSize);
+        env.selectTextOfSize(QStringLiteral("abc"), 20);
         QLineEdit *line = env.bar->ComboBox2->lineEdit();
         env.window.activateWindow();
         line->setFocus();
