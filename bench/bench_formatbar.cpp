@@ -3,9 +3,10 @@
 // sets off, select all with its sync, "F" on the whole text and its undo.
 #include "benchdata.h"
 #include "format/formatbar.h"
-#include "platform/errors.h"
-#include "platform/formatcontrols.h"
-#include "platform/richedit.h"
+#include "widgets/activedocumentsource.h"
+#include "system/errors.h"
+#include "format/formatcontrols.h"
+#include "widgets/richedit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,14 +36,10 @@ int main(int argc, char **argv)
 
     QWidget window;
     auto *column = new QVBoxLayout(&window);
-    RichEdit *edit = nullptr;
-    bool syncing = false;
-    TFormatBar::Hooks hooks;
-    hooks.ActiveEdit = [&] { return edit; };
-    hooks.ActiveSyncing = [&] { return syncing; };
-    hooks.SetSpecialCharFontName = [](const QString &) {};
-    auto *bar = new TFormatBar(&window, std::move(hooks));
-    edit = new RichEdit(&window);
+    FixedActiveDocumentSource active;
+    auto *bar = new TFormatBar(&window, active);
+    auto *edit = new RichEdit(&window);
+    active.SetActiveEdit(edit);
     column->addWidget(bar->Panel8);
     column->addWidget(edit);
     window.resize(900, 700);
@@ -54,9 +51,9 @@ int main(int argc, char **argv)
     QObject::connect(edit, &RichEdit::OnSelectionChange, edit, [&] {
         QElapsedTimer t;
         t.start();
-        syncing = true;
+        active.SetSyncing(true);
         bar->ShowSelectionFormat(edit);
-        syncing = false;
+        active.SetSyncing(false);
         syncTimes.push_back(msSince(t));
     });
 

@@ -8,10 +8,10 @@
 #include "app/Unit1.h"
 #include "document/Unit2.h"
 #include "panels/clipboardhistory.h"
-#include "platform/apptitle.h"
-#include "platform/beep.h"
-#include "platform/errordisplay.h"
-#include "platform/richedit.h"
+#include "system/apptitle.h"
+#include "widgets/beep.h"
+#include "widgets/errordisplay.h"
+#include "widgets/richedit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     frame.show();
     QApplication::processEvents();
     TForm2 *doc = frame.CreateDocumentWindow();
-    ClipboardHistory *history = frame.FClipboardHistory;
+    ClipboardHistory *history = frame.findChild<ClipboardHistory *>();
     bool ok = runGuarded([&] { doc->LoadDocument(input); });
     QApplication::processEvents();
     if (!ok)
@@ -90,14 +90,14 @@ int main(int argc, char **argv)
     std::printf("entries %d, first %lld characters, its row %lld characters, Edit1 %lld characters\n",
                 history->EntryCount(), static_cast<long long>(history->Entry(0).size()),
                 static_cast<long long>(history->TextListBox1->item(0)->text().size()),
-                static_cast<long long>(frame.Edit1->text().size()));
+                static_cast<long long>(history->Edit1->text().size()));
     copyControl.print("copy: the control's copy");
     panelPart.print("copy: the panel's part (painted)");
     copyAll.print("copy: everything, events included");
 
     // The ten entries scroll and repaint without a stall: a narrow, short
     // panel so that both scroll bars are in use.
-    frame.Panel6->setFixedWidth(118);
+    history->setFixedWidth(118);
     QListWidget *list = history->TextListBox1;
     list->setFixedHeight(60);
     QApplication::processEvents();
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     {
         QElapsedTimer t;
         t.start();
-        ok = runGuarded([&] { frame.TextListBox1DblClick(); });
+        ok = runGuarded([&] { history->TextListBox1DblClick(); });
         const double handler = msSince(t);
         QApplication::processEvents();
         std::printf("%-34s %8.1f ms  (%8.1f ms with the events after it; now %d characters)\n",
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     {
         QElapsedTimer t;
         t.start();
-        ok = runGuarded([&] { frame.TextListBox1DblClick(); }) && ok;
+        ok = runGuarded([&] { history->TextListBox1DblClick(); }) && ok;
         const double handler = msSince(t);
         QApplication::processEvents();
         std::printf("%-34s %8.1f ms  (%8.1f ms with the events after it; now %d characters)\n",

@@ -10,10 +10,10 @@
 // unless QT_QPA_PLATFORM says otherwise.
 
 #include "benchdata.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 #include "search/findreplace.h"
-#include "search/textsearch.h"
+#include "model/textsearch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -6,8 +6,8 @@
 // is megabytes, or characters (formatrun) or paragraphs (paragraphs).
 // Run each size in its own process so that the peak memory is its own.
 #include "benchdata.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "benchdata.h"
 #include "document/Unit2.h"
 #include "document/ruler.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -131,8 +131,8 @@ int main(int argc, char **argv)
         const int W = form.Ruler->width();
         const int left = W + 2 - 133350; // ((W - left + 4 - 2) * 3) / 4 - 12 = 100000
         t.restart();
-        form.RightIndMouseDown(form.RightInd, Qt::LeftButton, {}, left - form.RightInd->x() + 4, 6);
-        form.RightIndMouseUp(form.RightInd, Qt::LeftButton, {}, 4, 6);
+        form.Ruler->MarkerMouseDown(form.RightInd, left - form.RightInd->x() + 4);
+        form.Ruler->MarkerMouseUp(form.RightInd);
         const double drop = msSince(t);
         const double relayout = settle();
         form.RichEdit1->SetSelection(middle, 0);

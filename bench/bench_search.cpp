@@ -5,9 +5,10 @@
 // cache folder. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "benchdata.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
-#include "search/textsearch.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
+#include "model/textsearch.h"
+#include "search/findreplace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

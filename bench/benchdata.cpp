@@ -1,6 +1,6 @@
 #include "benchdata.h"
 
-#include "platform/allocator.h"
+#include "system/allocator.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,10 +8,10 @@
 // Built with VELKOR_FUZZ_LAYOUT it also lays each document out at a narrow
 // width, the way the control wraps it, and checks that the lines cover every
 // paragraph without gaps.
-#include "platform/longlines.h"
-#include "platform/plaintext.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "widgets/longlines.h"
+#include "model/plaintext.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

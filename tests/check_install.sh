@@ -4,13 +4,13 @@
 # the AppStream file, the last two also with the desktop's own validators.
 #
 # Usage: check_install.sh <build folder>
-# Exits 77 (skipped) when desktop-file-validate or appstreamcli is missing.
+# Exits 77 (skipped) when desktop-file-validate, appstreamcli or identify is
+# missing; under CI that is a failure (see skip.sh).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 
 build=${1:?usage: check_install.sh <build folder>}
-for tool in desktop-file-validate appstreamcli identify; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
-done
+require_tools desktop-file-validate appstreamcli identify
 
 id=de.velkorsoftware.VelkorEdit
 # A blank in the prefix, as in a folder named by a person: the entry must

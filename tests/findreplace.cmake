@@ -4,8 +4,6 @@ velkor_add_test(tst_replaceall SOURCES tst_replaceall.cpp LIBS velkor_search)
 velkor_add_test(tst_findreplace SOURCES tst_findreplace.cpp LIBS velkor_app LABEL frame)
 
 # Ctrl+F, Enter, Ctrl+R and replace-all in the real program under Xvfb.
-if(TARGET velkor-edit)
-  add_test(NAME e2e_find_replace
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/find_replace.sh $<TARGET_FILE:velkor-edit>)
-  set_tests_properties(e2e_find_replace PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)
-endif()
+add_test(NAME e2e_find_replace
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/find_replace.sh $<TARGET_FILE:velkor-edit>)
+set_tests_properties(e2e_find_replace PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)

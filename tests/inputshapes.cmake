@@ -1,1 +1,1 @@
-velkor_add_test(tst_inputshapes SOURCES tst_inputshapes.cpp LIBS velkor_platform)
+velkor_add_test(tst_inputshapes SOURCES tst_inputshapes.cpp LIBS velkor_widgets)

@@ -4,7 +4,5 @@ velkor_add_test(tst_clipboardhistory SOURCES tst_clipboardhistory.cpp LIBS velko
 
 # The panels of the real program under Xvfb, read through the accessibility
 # tree. Skipped (77) when the X or accessibility tools are missing.
-if(TARGET velkor-edit)
-  add_test(NAME e2e_panels COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/panels.sh $<TARGET_FILE:velkor-edit>)
-  set_tests_properties(e2e_panels PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)
-endif()
+add_test(NAME e2e_panels COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/panels.sh $<TARGET_FILE:velkor-edit>)
+set_tests_properties(e2e_panels PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)

@@ -4,8 +4,8 @@
 
 #include "app/about.h"
 #include "app/aboutbox.h"
-#include "platform/appicon.h"
-#include "platform/fonts.h"
+#include "system/appicon.h"
+#include "system/fonts.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "platform/atomicfile.h"
-#include "platform/errors.h"
+#include "system/atomicfile.h"
+#include "system/errors.h"
 
 #include <QDir>
 #include <QFile>

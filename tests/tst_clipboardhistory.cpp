@@ -3,8 +3,8 @@
 // document, the one-row picture of long and multi-line entries.
 #include "frametestenv.h"
 #include "panels/clipboardhistory.h"
-#include "platform/errordisplay.h"
-#include "platform/richedit.h"
+#include "widgets/errordisplay.h"
+#include "widgets/richedit.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -103,22 +103,22 @@ void tst_ClipboardHistory::startWithMultiLineText()
     // The start with "abc" and with an empty clipboard is in the frame's tests.
     QGuiApplication::clipboard()->setText(QStringLiteral("eins\nzwei"));
     FrameEnv env;
-    QCOMPARE(entries(env.frame->FClipboardHistory), QStringList{"eins\nzwei"});
-    QCOMPARE(env.frame->TextListBox1->item(0)->text(), QStringLiteral("eins¶zwei"));
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("eins¶zwei"));
+    QCOMPARE(entries(clipboardHistoryOf(env.frame)), QStringList{"eins\nzwei"});
+    QCOMPARE(TextListBox1(env.frame)->item(0)->text(), QStringLiteral("eins¶zwei"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("eins¶zwei"));
 }
 
 void tst_ClipboardHistory::copyRecords()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     TForm2 *doc = openDocument(env);
     QCOMPARE(history->EntryCount(), 0);
     doc->RichEdit1->setPlainText(QStringLiteral("x yz"));
     doc->RichEdit1->SetSelection(0, 1);
     env.frame->RxSpeedButton7->click();
     QCOMPARE(entries(history), QStringList{"x"});
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("x"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("x"));
 
     // Nothing selected: the clipboard keeps "x", which is recorded again.
     doc->RichEdit1->SetSelection(2, 0);
@@ -126,18 +126,18 @@ void tst_ClipboardHistory::copyRecords()
     QCOMPARE(entries(history), (QStringList{"x", "x"}));
 
     // While the panel is hidden, cuts are recorded too.
-    env.frame->Panel6->hide();
+    Panel6(env.frame)->hide();
     doc->RichEdit1->SetSelection(2, 2);
     env.frame->RxSpeedButton6->click();
     QCOMPARE(entries(history), (QStringList{"x", "x", "yz"}));
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("yz"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("yz"));
     QCOMPARE(doc->RichEdit1->GetText(), QStringLiteral("x "));
 
     // Another program's text shows at the next mouse release in a document,
     // without entering the history.
     QGuiApplication::clipboard()->setText(QStringLiteral("von außen"));
     QTest::mouseClick(doc->RichEdit1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("von außen"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("von außen"));
     QCOMPARE(history->EntryCount(), 3);
 }
 
@@ -146,7 +146,7 @@ void tst_ClipboardHistory::pictureOnlyGivesEmptyEntry()
     QGuiApplication::clipboard()->setText(QStringLiteral("alt"));
     FrameEnv env;
     TForm2 *doc = openDocument(env);
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("alt"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("alt"));
     auto *picture = new QMimeData;
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -156,25 +156,25 @@ void tst_ClipboardHistory::pictureOnlyGivesEmptyEntry()
     doc->RichEdit1->setPlainText(QStringLiteral("abc"));
     doc->RichEdit1->SetSelection(1, 0);
     env.frame->RxSpeedButton7->click();
-    QCOMPARE(entries(env.frame->FClipboardHistory), (QStringList{"alt", ""}));
-    QCOMPARE(env.frame->Edit1->text(), QString());
+    QCOMPARE(entries(clipboardHistoryOf(env.frame)), (QStringList{"alt", ""}));
+    QCOMPARE(Edit1(env.frame)->text(), QString());
     QVERIFY(env.dialogs.asked.isEmpty());
 }
 
 void tst_ClipboardHistory::deleteOne()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     for (const char *text : {"a", "b", "c"})
         history->AddEntry(QString::fromLatin1(text));
 
     QVERIFY(history->TextListBox1->selectedItems().isEmpty());
-    env.frame->RxSpeedButton17->click();
+    RxSpeedButton17(env.frame)->click();
     QCOMPARE(beepCount(), 1);
     QCOMPARE(entries(history), (QStringList{"a", "b", "c"}));
 
     history->TextListBox1->setCurrentRow(1);
-    env.frame->RxSpeedButton17->click();
+    RxSpeedButton17(env.frame)->click();
     QCOMPARE(beepCount(), 1);
     QCOMPARE(entries(history), (QStringList{"a", "c"}));
 }
@@ -182,12 +182,12 @@ void tst_ClipboardHistory::deleteOne()
 void tst_ClipboardHistory::deleteAll()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     history->AddEntry(QStringLiteral("a"));
     history->AddEntry(QString());
-    env.frame->RxSpeedButton18->click();
+    RxSpeedButton18(env.frame)->click();
     QCOMPARE(history->EntryCount(), 0);
-    env.frame->RxSpeedButton18->click();
+    RxSpeedButton18(env.frame)->click();
     QCOMPARE(history->EntryCount(), 0);
     QCOMPARE(beepCount(), 0);
 }
@@ -210,7 +210,7 @@ void tst_ClipboardHistory::appendLine()
     QFETCH(QString, entry);
     QFETCH(QString, after);
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     history->AddEntry(QStringLiteral("davor"));
     history->AddEntry(entry);
     TForm2 *doc = openDocument(env);
@@ -230,7 +230,7 @@ void tst_ClipboardHistory::appendLine()
 void tst_ClipboardHistory::appendWithoutDocumentOrSelection()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     history->AddEntry(QStringLiteral("x"));
     // No document: a beep, whether or not an entry is selected.
     doubleClickRow(history->TextListBox1, 0);
@@ -252,7 +252,7 @@ void tst_ClipboardHistory::appendWithoutDocumentOrSelection()
 void tst_ClipboardHistory::fullListShowsError()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     TForm2 *doc = openDocument(env);
     history->AddEntry(QStringLiteral("voll"));
     history->ShowText(QStringLiteral("voll"));
@@ -267,7 +267,7 @@ void tst_ClipboardHistory::fullListShowsError()
     QCOMPARE(shown.first().text, QStringLiteral("Kann Zeile nicht einfügen."));
     QCOMPARE(shown.first().icon, MsgIcon::Error);
     QCOMPARE(entries(history), QStringList{"voll"});
-    QCOMPARE(env.frame->Edit1->text(), QStringLiteral("voll"));
+    QCOMPARE(Edit1(env.frame)->text(), QStringLiteral("voll"));
     // The copy itself has taken place.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));
 }
@@ -275,7 +275,7 @@ void tst_ClipboardHistory::fullListShowsError()
 void tst_ClipboardHistory::hugeEntryKeepsWholeText()
 {
     FrameEnv env;
-    ClipboardHistory *history = env.frame->FClipboardHistory;
+    ClipboardHistory *history = clipboardHistoryOf(env.frame);
     QString huge;
     for (int i = 0; i < 20000; ++i)
         huge += QStringLiteral("Zeile %1 mit etwas Text\n").arg(i);
@@ -287,11 +287,11 @@ void tst_ClipboardHistory::hugeEntryKeepsWholeText()
     QCOMPARE(row.size(), ClipboardHistory::RowChars + 1);
     QVERIFY(row.startsWith(QStringLiteral("Zeile 0 mit etwas Text¶Zeile 1")));
     QVERIFY(row.endsWith(QStringLiteral("…")));
-    QCOMPARE(env.frame->Edit1->text(), row);
+    QCOMPARE(Edit1(env.frame)->text(), row);
 
     TForm2 *doc = openDocument(env);
     history->TextListBox1->setCurrentRow(0);
-    env.frame->TextListBox1DblClick();
+    clipboardHistoryOf(env.frame)->TextListBox1DblClick();
     QCOMPARE(doc->RichEdit1->TextLength(), int(huge.size() + huge.count(QLatin1Char('\n'))) + 2);
 }
 
@@ -299,13 +299,13 @@ void tst_ClipboardHistory::fieldTakesTyping()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
     FrameEnv env;
-    QLineEdit *field = env.frame->Edit1;
+    QLineEdit *field = Edit1(env.frame);
     QVERIFY(!field->isReadOnly());
     field->setFocus();
     field->end(false);
     QTest::keyClicks(field, QStringLiteral("def"));
     QCOMPARE(field->text(), QStringLiteral("abcdef"));
-    QCOMPARE(entries(env.frame->FClipboardHistory), QStringList{"abc"});
+    QCOMPARE(entries(clipboardHistoryOf(env.frame)), QStringList{"abc"});
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
     // The next clipboard read replaces what was typed.
     env.frame->ShowClipboardText();

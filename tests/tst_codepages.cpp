@@ -1,4 +1,4 @@
-#include "platform/codepages.h"
+#include "system/codepages.h"
 
 #include <QtTest>
 

@@ -4,12 +4,12 @@
 #include "app/Unit1.h"
 #include "document/Unit2.h"
 #include "document/datetimetext.h"
-#include "platform/apptitle.h"
-#include "platform/beep.h"
-#include "platform/dialogs.h"
-#include "platform/help.h"
-#include "platform/printdialogs.h"
-#include "platform/richedit.h"
+#include "system/apptitle.h"
+#include "widgets/beep.h"
+#include "widgets/dialogs.h"
+#include "app/help.h"
+#include "widgets/printdialogs.h"
+#include "widgets/richedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,12 +76,12 @@ struct Env
         frame.reset();
         setDialogs(nullptr);
     }
-    int historyCount() const { return frame->TextListBox1->count(); }
+    int historyCount() const { return frame->findChild<QListWidget *>(QStringLiteral("TextListBox1"))->count(); }
     int historyCountOf(const QString &text) const
     {
         int n = 0;
-        for (int i = 0; i < frame->TextListBox1->count(); ++i)
-            n += frame->TextListBox1->item(i)->text() == text;
+        for (int i = 0; i < frame->findChild<QListWidget *>(QStringLiteral("TextListBox1"))->count(); ++i)
+            n += frame->findChild<QListWidget *>(QStringLiteral("TextListBox1"))->item(i)->text() == text;
         return n;
     }
 };
@@ -393,7 +393,7 @@ void tst_DocCommands::markThatDisagreesWithThePanel()
 {
     Env env;
     TForm2 *second = env.frame->CreateDocumentWindow();
-    QWidget *panel = env.frame->Panel5;
+    QWidget *panel = env.frame->findChild<QWidget *>(QStringLiteral("Panel5"));
 
     // The first window hides the panel; the second window's mark stays set.
     env.doc->Sonderzeichen1->trigger();
@@ -417,17 +417,17 @@ void tst_DocCommands::toolbarsHideAndShowInOrder()
     Env env;
     ShowHideLog log;
     env.frame->Panel4->installEventFilter(&log);
-    env.frame->Panel8->installEventFilter(&log);
+    env.frame->findChild<QWidget *>(QStringLiteral("Panel8"))->installEventFilter(&log);
 
     env.doc->Symbolleisten1->trigger();
     env.doc->Symbolleisten1->trigger();
     QCOMPARE(log.events, (QStringList{"hide Panel4", "hide Panel8", "show Panel8", "show Panel4"}));
 
     // After showing, the main toolbar stands above the format bar, at the top.
-    QTRY_VERIFY(env.frame->Panel4->isVisible() && env.frame->Panel8->isVisible());
+    QTRY_VERIFY(env.frame->Panel4->isVisible() && env.frame->findChild<QWidget *>(QStringLiteral("Panel8"))->isVisible());
     env.frame->centralWidget()->layout()->activate();
     QCOMPARE(env.frame->Panel4->y(), 0);
-    QCOMPARE(env.frame->Panel8->y(), env.frame->Panel4->geometry().bottom() + 1);
+    QCOMPARE(env.frame->findChild<QWidget *>(QStringLiteral("Panel8"))->y(), env.frame->Panel4->geometry().bottom() + 1);
 }
 
 // --- word wrap ------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 // everything the window asks of the frame goes through the host.
 #include "document/Unit2.h"
 #include "document/documenthost.h"
-#include "platform/beep.h"
-#include "platform/dialogs.h"
-#include "platform/richedit.h"
+#include "widgets/beep.h"
+#include "widgets/dialogs.h"
+#include "widgets/richedit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // as, the close prompt, the caret text, the modified marker, insertion.
 #include "frametestenv.h"
 
-#include "platform/designer.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "widgets/richedit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -230,7 +230,7 @@ void tst_DocWindow::commandLine()
     }
     FrameEnv env({argument, QStringLiteral("ignored.txt")});
     TForm2 *doc = env.newDocument();
-    QVERIFY(env.frame->FCommandLineDone);
+    QCOMPARE(env.frame->PendingCommandLineFile(), QString()); // dealt with
     const auto messages = env.dialogs.askedOf("message");
     if (loaded) {
         QVERIFY(messages.isEmpty());
@@ -264,7 +264,7 @@ void tst_DocWindow::commandLineHandledOnce()
         env.newDocument();
         env.newDocument();
         QVERIFY(env.dialogs.asked.isEmpty());
-        QVERIFY(!env.frame->FCommandLineDone);
+        QCOMPARE(env.frame->PendingCommandLineFile(), QString());
     }
     // A relative path stays as typed, and saving writes there.
     QTemporaryDir dir;
@@ -297,7 +297,7 @@ void tst_DocWindow::commandLineLoadFailureKeepsItOpen()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].caption, QStringLiteral("Velkor-Edit 2.0"));
     QVERIFY(messages[0].text.endsWith(QLatin1Char('.')));
-    QVERIFY(!env.frame->FCommandLineDone);
+    QCOMPARE(env.frame->PendingCommandLineFile(), unreadable); // still to be dealt with
     QCOMPARE(doc->Caption(), QStringLiteral("Unbenannt"));
     env.newDocument(); // tries again
     QCOMPARE(env.dialogs.askedOf("message").size(), 2);

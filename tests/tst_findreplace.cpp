@@ -3,8 +3,8 @@
 // and the beep.
 #include "frametestenv.h"
 
-#include "platform/finddialogs.h"
-#include "platform/richedit.h"
+#include "search/finddialogs.h"
+#include "widgets/richedit.h"
 #include "search/findreplace.h"
 
 #include <QCheckBox>
@@ -270,7 +270,7 @@ void tst_FindReplace::replaceButtonStepByStep()
         Selection selection;
     } after[] = {{"a a a", {0, 1}}, {"b a a", {2, 1}}, {"b b a", {4, 1}}, {"b b b", {5, 0}}};
     for (int press = 0; press < 4; ++press) {
-        env.frame->ReplaceDialog1Replace();
+        Q_EMIT env.frame->ReplaceDialog1->OnReplace();
         QCOMPARE(doc->RichEdit1->GetText(), QString::fromUtf8(after[press].text));
         QCOMPARE(selectionOf(doc), after[press].selection);
         QCOMPARE(env.dialogs.askedOf(QStringLiteral("message")).size(), press == 3 ? 1 : 0);
@@ -333,7 +333,7 @@ void tst_FindReplace::replaceAll()
     replace->SetFindText(findText);
     replace->SetReplaceText(replaceText);
     replace->SetOptions(options);
-    env.frame->ReplaceDialog1Replace();
+    Q_EMIT env.frame->ReplaceDialog1->OnReplace();
     QCOMPARE(doc->RichEdit1->GetText(), expected);
     QCOMPARE(selectionOf(doc), (Selection{caretAfter, 0}));
     QCOMPARE(doc->RichEdit1->IsModified(), expected != text);

@@ -2,12 +2,13 @@
 // a bare rich text control through the bar's hooks.
 #include "comboboxpick.h"
 #include "format/formatbar.h"
-#include "platform/apptitle.h"
-#include "platform/beep.h"
-#include "platform/designer.h"
-#include "platform/dialogs.h"
-#include "platform/formatcontrols.h"
-#include "platform/richedit.h"
+#include "widgets/activedocumentsource.h"
+#include "system/apptitle.h"
+#include "widgets/beep.h"
+#include "widgets/designer.h"
+#include "widgets/dialogs.h"
+#include "format/formatcontrols.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -27,11 +28,10 @@ enum : int { B = CharFormat::Bold, I = CharFormat::Italic, U = CharFormat::Under
 struct BarEnv
 {
     ScriptedDialogs dialogs;
+    FixedActiveDocumentSource active; // the bar's active document: `edit`
     QWidget window;
     RichEdit *edit = nullptr;
     TFormatBar *bar = nullptr;
-    bool hasDocument = true;
-    bool syncing = false;
     QStringList listFontNames; // what the special characters list was given
 
     BarEnv()
@@ -39,12 +39,11 @@ struct BarEnv
         setDialogs(&dialogs);
         resetBeepCount();
         auto *column = new QVBoxLayout(&window);
-        TFormatBar::Hooks hooks;
-        hooks.ActiveEdit = [this]() { return hasDocument ? edit : nullptr; };
-        hooks.ActiveSyncing = [this] { return hasDocument && syncing; };
-        hooks.SetSpecialCharFontName = [this](const QString &name) { listFontNames << name; };
-        bar = new TFormatBar(&window, std::move(hooks));
+        bar = new TFormatBar(&window, active);
+        QObject::connect(bar, &TFormatBar::FontNameChanged, bar,
+                         [this](const QString &name) { listFontNames << name; });
         edit = new RichEdit(&window);
+        active.SetActiveEdit(edit);
         column->addWidget(bar->Panel8);
         column->addWidget(edit);
         window.resize(640, 300);
@@ -56,9 +55,9 @@ struct BarEnv
     /// What the document window's sync does around the bar.
     void sync()
     {
-        syncing = true;
+        active.SetSyncing(true);
         bar->ShowSelectionFormat(edit);
-        syncing = false;
+        active.SetSyncing(false);
     }
     /// `text` in `size` points, selected whole.
     void selectTextOfSize(const QString &text, int size)
@@ -343,7 +342,7 @@ private Q_SLOTS:
         env.edit->SetSelection(0, 3);
         env.edit->SetModified(false);
         QSignalSpy changes(env.edit, &RichEdit::ContentsChanged);
-        env.syncing = true;
+        env.active.SetSyncing(true);
         QTest::mouseClick(env.button(button), Qt::LeftButton);
         QCOMPARE(changes.count() > 0, writes);
         QCOMPARE(beepCount(), 0);
@@ -354,7 +353,7 @@ private Q_SLOTS:
         BarEnv env;
         env.setText(QStringLiteral("abc"));
         env.edit->SetSelection(0, 3);
-        env.syncing = true;
+        env.active.SetSyncing(true);
         const CharFormat before = env.edit->SelectionFormat();
         env.bar->ComboBox2->setEditText(QStringLiteral("kein"));
         env.bar->ComboBox2Change();
@@ -510,7 +509,7 @@ private Q_SLOTS:
     void noDocument()
     {
         BarEnv env;
-        env.hasDocument = false;
+        env.active.SetActiveEdit(nullptr);
         TFormatBar *bar = env.bar;
         const QList<QToolButton *> buttons{bar->RxSpeedButton9, bar->RxSpeedButton10, bar->RxSpeedButton11,
                                            bar->RxSpeedButton12, bar->RxSpeedButton13, bar->RxSpeedButton14,

@@ -1,11 +1,11 @@
 // The controls of the format bar: font box, editable size box, up/down
 // arrows, colour box, the list of font families, and how a format keeps
 // sizes the text cannot be drawn at.
-#include "platform/designer.h"
-#include "platform/docformat.h"
-#include "platform/fonts.h"
-#include "platform/formatcontrols.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "model/docformat.h"
+#include "system/fonts.h"
+#include "format/formatcontrols.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>

@@ -4,15 +4,19 @@
 #include "frametestenv.h"
 
 #include "format/formatbar.h"
-#include "platform/designer.h"
-#include "platform/errordisplay.h"
-#include "platform/errors.h"
-#include "platform/formatcontrols.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "widgets/errordisplay.h"
+#include "system/errors.h"
+#include "format/formatcontrols.h"
+#include "model/textdocument.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QListWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -43,23 +47,28 @@ class tst_FormatFrame : public QObject
 private Q_SLOTS:
     void initTestCase() { commonInitTestCase(); }
 
-    void membersAreTheBarsControls()
+    // The frame holds the bar's controls under their names, once each.
+    void barsControlsAreInTheFrame()
     {
         FrameEnv env;
         TForm1 *f = env.frame.get();
+        TFormatBar *bar = formatBarOf(f);
+        QVERIFY(bar);
         const std::pair<QWidget *, const char *> controls[] = {
-            {f->Panel8, "Panel8"},         {f->FontComboBox1, "FontComboBox1"},
-            {f->ComboBox2, "ComboBox2"},   {f->UpDown1, "UpDown1"},
-            {f->ColorComboBox1, "ColorComboBox1"}, {f->RxSpeedButton9, "RxSpeedButton9"},
-            {f->RxSpeedButton12, "RxSpeedButton12"}, {f->RxSpeedButton16, "RxSpeedButton16"},
+            {bar->Panel8, "Panel8"},         {bar->FontComboBox1, "FontComboBox1"},
+            {bar->ComboBox2, "ComboBox2"},   {bar->UpDown1, "UpDown1"},
+            {bar->ColorComboBox1, "ColorComboBox1"}, {bar->RxSpeedButton9, "RxSpeedButton9"},
+            {bar->RxSpeedButton12, "RxSpeedButton12"}, {bar->RxSpeedButton14, "RxSpeedButton14"},
+            {bar->RxSpeedButton16, "RxSpeedButton16"},
         };
         for (const auto &[widget, name] : controls) {
             QVERIFY(widget);
             QCOMPARE(widget->objectName(), QString::fromLatin1(name));
-            QCOMPARE(f->findChild<QWidget *>(QString::fromLatin1(name)), widget);
+            const QList<QWidget *> found = f->findChildren<QWidget *>(QString::fromLatin1(name));
+            QCOMPARE(found, QList<QWidget *>{widget});
         }
-        QCOMPARE(f->FormatBar->RxSpeedButton14, f->RxSpeedButton14);
-        QCOMPARE(f->AlignmentGroup->buttons().size(), 3);
+        QCOMPARE(AlignmentGroup(f), bar->AlignmentGroup);
+        QCOMPARE(AlignmentGroup(f)->buttons().size(), 3);
     }
 
     void selectionChangesShowTheFormat()
@@ -73,11 +82,11 @@ private Q_SLOTS:
         bold.setSize(16);
         format(edit, 0, 4, bold, FStyle | FSize);
         edit->SetSelection(1, 0);
-        QVERIFY(env.frame->RxSpeedButton9->isChecked());
-        QCOMPARE(env.frame->ComboBox2->currentText(), QStringLiteral("16"));
+        QVERIFY(RxSpeedButton9(env.frame)->isChecked());
+        QCOMPARE(ComboBox2(env.frame)->currentText(), QStringLiteral("16"));
         edit->SetSelection(7, 0);
-        QVERIFY(!env.frame->RxSpeedButton9->isChecked());
-        QCOMPARE(env.frame->ComboBox2->currentText(), QStringLiteral("11"));
+        QVERIFY(!RxSpeedButton9(env.frame)->isChecked());
+        QCOMPARE(ComboBox2(env.frame)->currentText(), QStringLiteral("11"));
         QVERIFY(!doc->FSyncing);
     }
 
@@ -90,7 +99,7 @@ private Q_SLOTS:
         edit->SetModified(false);
         edit->SetSelection(4, 4);
         QVERIFY(env.frame->ActiveTextAttributes().IsSelection());
-        QTest::mouseClick(env.frame->RxSpeedButton9, Qt::LeftButton);
+        QTest::mouseClick(RxSpeedButton9(env.frame), Qt::LeftButton);
         QVERIFY(edit->SelectionFormat().style & CharFormat::Bold);
         QVERIFY(edit->IsModified());
         edit->SetSelection(0, 3);
@@ -117,9 +126,9 @@ private Q_SLOTS:
         setDialogs(nullptr);
     }
 
-    // The handlers look at the active document's flag: a window that is not
-    // active showing its format lets the font box write into the active one.
-    void handlersAskTheActiveDocument()
+    // A window behind the active one that changes its selection neither
+    // shows its format on the bar nor writes anything into the active one.
+    void onlyTheActiveDocumentIsShown()
     {
         FrameEnv env;
         TForm2 *inactive = env.newDocument();
@@ -129,37 +138,85 @@ private Q_SLOTS:
         format(inactive->RichEdit1, 0, 3, courier, FName);
         TForm2 *active = env.newDocument();
         QCOMPARE(env.frame->ActiveDocument(), active);
+        active->RichEdit1->SetModified(false);
         QCOMPARE(active->RichEdit1->DefaultFormat().name, QStringLiteral("Arial"));
         inactive->RichEdit1->SetSelection(1, 0);
-        QCOMPARE(env.frame->FontComboBox1->FontName(), QStringLiteral("Courier New"));
-        QCOMPARE(active->RichEdit1->DefaultFormat().name, QStringLiteral("Courier New"));
-        // The active window's own sync writes nothing back.
-        active->RichEdit1->SetModified(false);
-        active->SyncFromSelection();
-        QCOMPARE(env.frame->FontComboBox1->FontName(), QStringLiteral("Courier New"));
+        QCOMPARE(FontComboBox1(env.frame)->FontName(), QStringLiteral("Arial"));
+        QCOMPARE(active->RichEdit1->DefaultFormat().name, QStringLiteral("Arial"));
         QVERIFY(!active->RichEdit1->IsModified());
+        // The active window's own sync writes nothing back either.
+        active->SyncFromSelection();
+        QCOMPARE(FontComboBox1(env.frame)->FontName(), QStringLiteral("Arial"));
+        QVERIFY(!active->RichEdit1->IsModified());
+        // Once the other window is active, the bar shows its format.
+        env.frame->ClientArea->setActiveSubWindow(inactive->SubWindow());
+        QCOMPARE(env.frame->ActiveDocument(), inactive);
+        QCOMPARE(FontComboBox1(env.frame)->FontName(), QStringLiteral("Courier New"));
+    }
+
+    // Arranging the windows with text selected in an RTF window in front of
+    // a plain-text one changes neither document.
+    void arrangingWindowsKeepsTheText()
+    {
+        QTemporaryDir dir;
+        const QString plainPath = dir.filePath(QStringLiteral("notiz.txt"));
+        const QString rtfPath = dir.filePath(QStringLiteral("brief.rtf"));
+        {
+            QFile plain(plainPath);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("Zeile eins\r\nZeile zwei\r\n");
+            QFile rtf(rtfPath);
+            QVERIFY(rtf.open(QIODevice::WriteOnly));
+            rtf.write(R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;}}\f0\fs24 Hallo {\b Welt}\par})");
+        }
+        FrameEnv env;
+        TForm2 *plainDoc = env.newDocument();
+        plainDoc->LoadDocument(plainPath);
+        QVERIFY(plainDoc->RichEdit1->PlainText());
+        TForm2 *rtfDoc = env.newDocument();
+        rtfDoc->LoadDocument(rtfPath);
+        QCOMPARE(env.frame->ActiveDocument(), rtfDoc);
+        RichEdit *edit = rtfDoc->RichEdit1;
+        edit->SetSelection(0, 5);
+        const QByteArray rtfBefore = rtfDoc->RichEdit1->model()->serialize();
+        const QByteArray plainBefore = plainDoc->RichEdit1->model()->serialize();
+        const CharFormat shown = edit->SelectionFormat();
+
+        env.frame->Nebeneinander1->trigger();
+        QCoreApplication::processEvents();
+        env.frame->berlappend1->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(env.frame->ActiveDocument(), rtfDoc);
+        QVERIFY(!edit->IsModified());
+        QVERIFY(!plainDoc->RichEdit1->IsModified());
+        QCOMPARE(edit->SelectionFormat(), shown);
+        QCOMPARE(rtfDoc->RichEdit1->model()->serialize(), rtfBefore);
+        QCOMPARE(plainDoc->RichEdit1->model()->serialize(), plainBefore);
+        QCOMPARE(FontComboBox1(env.frame)->FontName(), shown.name);
+        QCOMPARE(rtfDoc->Label2->text(), QString());
     }
 
     void noDocument()
     {
         FrameEnv env;
         QVERIFY(!env.frame->ActiveDocument());
-        QFont before = env.frame->ListBox1->font();
-        QTest::mouseClick(env.frame->RxSpeedButton9, Qt::LeftButton);
-        QTest::mouseClick(env.frame->RxSpeedButton14, Qt::LeftButton);
+        QFont before = ListBox1(env.frame)->font();
+        QTest::mouseClick(RxSpeedButton9(env.frame), Qt::LeftButton);
+        QTest::mouseClick(RxSpeedButton14(env.frame), Qt::LeftButton);
         QCOMPARE(beepCount(), 2);
-        QVERIFY(env.frame->RxSpeedButton9->isChecked());
-        const int times = env.frame->FontComboBox1->findText(QStringLiteral("Times New Roman"));
+        QVERIFY(RxSpeedButton9(env.frame)->isChecked());
+        const int times = FontComboBox1(env.frame)->findText(QStringLiteral("Times New Roman"));
         QVERIFY(times >= 0);
-        pickFromList(env.frame->FontComboBox1, times);
+        pickFromList(FontComboBox1(env.frame), times);
         QCOMPARE(beepCount(), 2);
-        const QFont after = env.frame->ListBox1->font();
+        const QFont after = ListBox1(env.frame)->font();
         QCOMPARE(after.family(), QStringLiteral("Times New Roman"));
         QCOMPARE(after.pixelSize(), before.pixelSize());
         QCOMPARE(after.bold(), before.bold());
         // An empty name leaves the list's font.
         env.frame->SetSpecialCharFontName(QString());
-        QCOMPARE(env.frame->ListBox1->font().family(), QStringLiteral("Times New Roman"));
+        QCOMPARE(ListBox1(env.frame)->font().family(), QStringLiteral("Times New Roman"));
     }
 };
 

@@ -2,11 +2,11 @@
 // keys, help, splitters, creation steps, window arrangement, close sequence.
 #include "frametestenv.h"
 
-#include "platform/designer.h"
-#include "platform/errordisplay.h"
-#include "platform/errors.h"
-#include "platform/help.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "widgets/errordisplay.h"
+#include "system/errors.h"
+#include "app/help.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -265,7 +265,7 @@ void tst_Frame::hintFromControlUnderMouse()
     QTest::mouseMove(doc->RichEdit1->viewport(), QPoint(30, 30));
     QTRY_COMPARE(env.frame->StatusBar1->SimpleText(), QStringLiteral(" "));
     // The inner line edit of the size box has no hint of its own.
-    QTest::mouseMove(env.frame->ComboBox2, QPoint(5, 5));
+    QTest::mouseMove(ComboBox2(env.frame), QPoint(5, 5));
     QTRY_COMPARE(env.frame->StatusBar1->SimpleText(), QStringLiteral(" Fontgröße"));
 }
 
@@ -310,14 +310,14 @@ void tst_Frame::accessKeysOnFrameControls()
 {
     FrameEnv env;
     TForm1 *f = env.frame.get();
-    f->Edit1->setFocus();
-    QTRY_VERIFY(f->Edit1->hasFocus());
-    QTest::keyClick(f->Edit1, Qt::Key_N, Qt::AltModifier);
+    Edit1(f)->setFocus();
+    QTRY_VERIFY(Edit1(f)->hasFocus());
+    QTest::keyClick(Edit1(f), Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f->DocumentWindows().size(), 1);
 
     // "&Speichern" wins over "&Suchen": with a document the save-as dialog comes.
-    f->ComboBox2->setFocus();
-    QTRY_VERIFY(f->ComboBox2->hasFocus());
+    ComboBox2(f)->setFocus();
+    QTRY_VERIFY(ComboBox2(f)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     QCOMPARE(env.dialogs.askedOf("save").size(), 1);
 
@@ -330,9 +330,9 @@ void tst_Frame::accessKeysOnFrameControls()
 
     // A hidden toolbar gives no access keys.
     f->Panel4->hide();
-    f->Edit1->setFocus();
-    QTRY_VERIFY(f->Edit1->hasFocus());
-    QTest::keyClick(f->Edit1, Qt::Key_N, Qt::AltModifier);
+    Edit1(f)->setFocus();
+    QTRY_VERIFY(Edit1(f)->hasFocus());
+    QTest::keyClick(Edit1(f), Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f->DocumentWindows().size(), 1);
 }
 
@@ -369,26 +369,26 @@ void tst_Frame::splittersResizePanels()
     FrameEnv env;
     TForm1 *f = env.frame.get();
     f->resize(900, 600);
-    QTRY_COMPARE(f->Panel5->width(), 111);
+    QTRY_COMPARE(Panel5(f)->width(), 111);
     const QPoint mid(1, f->RxSplitter1->height() / 2);
 
     QTest::mousePress(f->RxSplitter1, Qt::LeftButton, {}, mid);
     QTest::mouseMove(f->RxSplitter1, mid + QPoint(50, 0));
     QVERIFY(f->RxSplitter1->LineX() > 0);
     QTest::mouseRelease(f->RxSplitter1, Qt::LeftButton, {}, mid + QPoint(50, 0));
-    QCOMPARE(f->Panel5->width(), 161);
+    QCOMPARE(Panel5(f)->width(), 161);
     QCOMPARE(f->RxSplitter1->LineX(), -1);
 
     // The line stops 20 pixels inside the frame's left edge.
     QTRY_COMPARE(f->RxSplitter1->x(), 161);
     QTest::mousePress(f->RxSplitter1, Qt::LeftButton, {}, mid);
     QTest::mouseRelease(f->RxSplitter1, Qt::LeftButton, {}, mid - QPoint(500, 0));
-    QCOMPARE(f->Panel5->width(), 20);
+    QCOMPARE(Panel5(f)->width(), 20);
 
     // Dragging the right splitter to the left widens the right panel.
     QTest::mousePress(f->RxSplitter2, Qt::LeftButton, {}, mid);
     QTest::mouseRelease(f->RxSplitter2, Qt::LeftButton, {}, mid - QPoint(30, 0));
-    QCOMPARE(f->Panel6->width(), 148);
+    QCOMPARE(Panel6(f)->width(), 148);
 }
 
 void tst_Frame::hidingAnAreaGivesRoomToClientArea()
@@ -397,11 +397,11 @@ void tst_Frame::hidingAnAreaGivesRoomToClientArea()
     TForm1 *f = env.frame.get();
     QTRY_VERIFY(f->ClientArea->width() > 0);
     const int before = f->ClientArea->width();
-    f->Panel5->hide();
+    Panel5(f)->hide();
     QTRY_COMPARE(f->ClientArea->width(), before + 111);
-    f->Panel5->show();
+    Panel5(f)->show();
     QTRY_COMPARE(f->ClientArea->width(), before);
-    QVERIFY(f->Panel5->x() < f->RxSplitter1->x());
+    QVERIFY(Panel5(f)->x() < f->RxSplitter1->x());
     const int clientTop = f->ClientArea->y();
     f->Panel4->hide();
     QTRY_COMPARE(f->ClientArea->y(), clientTop - 51);
@@ -438,10 +438,10 @@ void tst_Frame::creationStepsFromSettings()
         WriteSetting(pair.left(eq), pair.mid(eq + 1));
     }
     FrameEnv env;
-    QCOMPARE(env.frame->Panel5->width(), panel5Width);
-    QCOMPARE(env.frame->Panel6->width(), panel6Width);
+    QCOMPARE(Panel5(env.frame)->width(), panel5Width);
+    QCOMPARE(Panel6(env.frame)->width(), panel6Width);
     QCOMPARE(!env.frame->Panel4->isHidden(), toolbarsShown);
-    QCOMPARE(!env.frame->Panel8->isHidden(), toolbarsShown);
+    QCOMPARE(!Panel8(env.frame)->isHidden(), toolbarsShown);
     const auto messages = env.dialogs.askedOf("message");
     if (message.isEmpty()) {
         QVERIFY(messages.isEmpty());
@@ -469,10 +469,10 @@ void tst_Frame::clipboardAtStart()
     if (!clipboard.isEmpty())
         QGuiApplication::clipboard()->setText(clipboard);
     FrameEnv env;
-    QCOMPARE(env.frame->Edit1->text(), clipboard);
+    QCOMPARE(Edit1(env.frame)->text(), clipboard);
     QStringList got;
-    for (int i = 0; i < env.frame->TextListBox1->count(); ++i)
-        got << env.frame->TextListBox1->item(i)->text();
+    for (int i = 0; i < TextListBox1(env.frame)->count(); ++i)
+        got << TextListBox1(env.frame)->item(i)->text();
     QCOMPARE(got, history);
 }
 
@@ -600,8 +600,8 @@ void tst_Frame::closeSequenceWritesFrameSettings()
     a->Sonderzeichen1->setChecked(false); // asked last: its mark is kept
     b->RichEdit1->setFocus();
     QTRY_VERIFY(b->RichEdit1->hasFocus());
-    f->Panel6->hide();
-    f->Panel5->setFixedWidth(140);
+    Panel6(f)->hide();
+    Panel5(f)->setFixedWidth(140);
     QVERIFY(f->close());
     QVERIFY(env.dialogs.asked.isEmpty());
     QCOMPARE(ReadSetting(QStringLiteral("ExtraCharWidth")), QStringLiteral("140"));

@@ -4,9 +4,9 @@
 // window as one choice among several.
 #include "frametestenv.h"
 
-#include "platform/designer.h"
-#include "platform/glyphs.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "app/glyphs.h"
+#include "widgets/richedit.h"
 
 #include <QAction>
 #include <QActionGroup>

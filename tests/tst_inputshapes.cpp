@@ -3,7 +3,7 @@
 // character, many tiny paragraphs, control characters. Their text and
 // positions must be exactly what the file holds, after loading and after a
 // save and reload, and a long line must still wrap at the window's edge.
-#include "platform/richedit.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>

@@ -1,10 +1,11 @@
 // Line breaks, pastes and copies of the rich text control: what goes in holds
 // only paragraph breaks and what the model keeps, so lengths, search
 // positions and a saved and reloaded file agree.
-#include "platform/docformat.h"
-#include "platform/pasteimport.h"
-#include "platform/richedit.h"
-#include "search/textsearch.h"
+#include "model/docformat.h"
+#include "model/pasteimport.h"
+#include "widgets/richedit.h"
+#include "model/textsearch.h"
+#include "search/findreplace.h"
 
 #include <QClipboard>
 #include <QMimeData>

@@ -1,8 +1,8 @@
-#include "platform/apptitle.h"
+#include "system/apptitle.h"
 #include "app/placement.h"
 #include "app/settings.h"
-#include "platform/errors.h"
-#include "platform/settingsstore.h"
+#include "system/errors.h"
+#include "system/settingsstore.h"
 
 #include <QApplication>
 #include <QDir>

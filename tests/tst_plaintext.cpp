@@ -1,4 +1,4 @@
-#include "platform/plaintext.h"
+#include "model/plaintext.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // selection when it is the find text, then find and replace until nothing
 // more is found, one FindInEdit and one ReplaceSelection at a time.
 
-#include "platform/richedit.h"
+#include "widgets/richedit.h"
 #include "search/findreplace.h"
-#include "search/textsearch.h"
+#include "model/textsearch.h"
 
 #include <QRandomGenerator>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

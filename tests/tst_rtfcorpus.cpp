@@ -2,7 +2,7 @@
 // one loads (without the sanitizers, which the fuzz build adds), keeps the
 // document free of characters the control must not see, and shows the text
 // it is known to hold.
-#include "platform/rtf/rtfreader.h"
+#include "model/rtf/rtfreader.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // characters inside and outside Windows-1252, and the bullet fallback text;
 // and that what we read from files from elsewhere (spacing, tab stops,
 // pictures, notes, symbol fonts) reaches LibreOffice after we saved it.
-#include "platform/docformat.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "model/docformat.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
 
 #include <QBuffer>
 #include <QFileInfo>

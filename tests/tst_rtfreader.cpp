@@ -1,10 +1,10 @@
 // The RTF reader: control words to document content and formats, code pages,
 // Unicode escapes, lists, tables, skipped destinations, files as word
 // processors write them, and malformed data.
-#include "platform/docformat.h"
-#include "platform/richedit.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "model/docformat.h"
+#include "widgets/richedit.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
 
 #include <QBuffer>
 #include <QFile>

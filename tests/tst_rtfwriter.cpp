@@ -1,6 +1,6 @@
-#include "platform/docformat.h"
-#include "platform/rtf/rtfreader.h"
-#include "platform/rtf/rtfwriter.h"
+#include "model/docformat.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
 
 #include <QFile>
 #include <QTextBlock>

@@ -8,8 +8,8 @@
 #include "document/Unit2.h"
 #include "document/documenthost.h"
 #include "document/ruler.h"
-#include "platform/dialogs.h"
-#include "platform/richedit.h"
+#include "widgets/dialogs.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -237,7 +237,7 @@ void tst_Ruler::designedLayout()
     QCOMPARE(bare.LeftInd->geometry(), QRect(5, 20, 10, 12));
     QCOMPARE(bare.RightInd->geometry(), QRect(590, 20, 9, 12));
     QCOMPARE(bare.rulerline->geometry(), QRect(0, 15, 681, 5));
-    QVERIFY(!bare.FDragging);
+    QVERIFY(!bare.Ruler->FDragging);
     for (QWidget *m : {bare.FirstInd, bare.LeftInd, bare.RightInd}) {
         QVERIFY(!m->accessibleName().isEmpty());
         QCOMPARE(m->parentWidget(), bare.Ruler);
@@ -295,8 +295,8 @@ void tst_Ruler::dragWithMouse()
     QVERIFY(m);
     const int start = m->x();
     QTest::mousePress(m, Qt::LeftButton, {}, QPoint(pressX, 6));
-    QVERIFY(form()->FDragging);
-    QCOMPARE(form()->FDragOffset, m->width() / 2);
+    QVERIFY(form()->Ruler->FDragging);
+    QCOMPARE(form()->Ruler->FDragOffset, m->width() / 2);
     QCOMPARE(m->x(), start + pressX - m->width() / 2);
     const int grabbed = m->x();
     if (moveBy) {
@@ -306,7 +306,7 @@ void tst_Ruler::dragWithMouse()
     }
     const int syncsBefore = m_host.syncs;
     QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(m->width() / 2, 6));
-    QVERIFY(!form()->FDragging);
+    QVERIFY(!form()->Ruler->FDragging);
     QCOMPARE(m_host.syncs, syncsBefore + 1);
 
     const ParaFormat now = form()->RichEdit1->ParagraphFormat();
@@ -329,7 +329,7 @@ void tst_Ruler::pressedMarkerKeepsTheMouse()
     const QPoint inText = left->mapFrom(form(), QPoint(42 + 5, 200));
     QTest::mouseMove(left, inText);
     QTest::mouseRelease(left, Qt::LeftButton, {}, left->mapFrom(form(), QPoint(42 + 5, 200)));
-    QVERIFY(!form()->FDragging);
+    QVERIFY(!form()->Ruler->FDragging);
     const ParaFormat now = form()->RichEdit1->ParagraphFormat();
     QCOMPARE(now.firstIndent, 30);
     QCOMPARE(now.leftIndent, 0); // (41 * 3) / 4 - 30
@@ -341,9 +341,9 @@ void tst_Ruler::moveWithoutPressMovesNothing()
     const QList<int> before = markerLefts();
     for (QWidget *m : {static_cast<QWidget *>(form()->FirstInd), static_cast<QWidget *>(form()->RightInd)})
         QTest::mouseMove(m, QPoint(2, 3));
-    form()->LeftIndMouseMove(form()->LeftInd, {}, 9, 3);
+    form()->Ruler->MarkerMouseMove(form()->LeftInd, 9);
     QCOMPARE(markerLefts(), before);
-    QVERIFY(!form()->FDragging);
+    QVERIFY(!form()->Ruler->FDragging);
 }
 
 void tst_Ruler::dropWritesAllSelectedParagraphs()
@@ -355,8 +355,8 @@ void tst_Ruler::dropWritesAllSelectedParagraphs()
     edit->SetSelection(7, 8);
     QVERIFY(edit->SelectedText().startsWith(QStringLiteral("wei")));
     QVERIFY(edit->SelectedText().endsWith(QStringLiteral("dre")));
-    form()->LeftIndMouseDown(form()->LeftInd, Qt::LeftButton, {}, 5 + 30, 6);
-    form()->LeftIndMouseUp(form()->LeftInd, Qt::LeftButton, {}, 5, 6);
+    form()->Ruler->MarkerMouseDown(form()->LeftInd, 5 + 30);
+    form()->Ruler->MarkerMouseUp(form()->LeftInd);
     QList<int> lefts;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         QTextCursor c(b);
@@ -373,8 +373,8 @@ void tst_Ruler::dropRunsTheSync()
     setIndents(indents(10, 5, 20));
     m_host.syncs = 0;
     m_host.syncingSeen = true;
-    form()->RightIndMouseDown(form()->RightInd, Qt::LeftButton, {}, 4 - 10, 6);
-    form()->RightIndMouseUp(form()->RightInd, Qt::LeftButton, {}, 4, 6);
+    form()->Ruler->MarkerMouseDown(form()->RightInd, 4 - 10);
+    form()->Ruler->MarkerMouseUp(form()->RightInd);
     QCOMPARE(m_host.syncs, 1);
     QVERIFY(m_host.syncingSeen);
     QVERIFY(!form()->FSyncing);

@@ -1,6 +1,7 @@
-#include "platform/codepages.h"
-#include "platform/richedit.h"
-#include "search/textsearch.h"
+#include "system/codepages.h"
+#include "widgets/richedit.h"
+#include "model/textsearch.h"
+#include "search/findreplace.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

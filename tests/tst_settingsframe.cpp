@@ -3,9 +3,9 @@
 // while the program goes on.
 #include "frametestenv.h"
 
-#include "platform/designer.h"
-#include "platform/richedit.h"
-#include "platform/settingsstore.h"
+#include "widgets/designer.h"
+#include "widgets/richedit.h"
+#include "system/settingsstore.h"
 
 #include <QScreen>
 
@@ -72,12 +72,12 @@ void tst_SettingsFrame::startWithoutSettings()
     QVERIFY(!f->isMaximized());
     QTRY_COMPARE(f->frameGeometry(), QRect(100, 100, screen.width() - 200, screen.height() - 200));
     QVERIFY(!f->Panel4->isHidden());
-    QVERIFY(!f->Panel5->isHidden());
-    QVERIFY(!f->Panel6->isHidden());
-    QVERIFY(!f->Panel8->isHidden());
+    QVERIFY(!Panel5(f)->isHidden());
+    QVERIFY(!Panel6(f)->isHidden());
+    QVERIFY(!Panel8(f)->isHidden());
     QVERIFY(!f->StatusBar1->isHidden());
-    QCOMPARE(f->Panel5->width(), 111);
-    QCOMPARE(f->Panel6->width(), 118);
+    QCOMPARE(Panel5(f)->width(), 111);
+    QCOMPARE(Panel6(f)->width(), 118);
     const QString design = QStringLiteral("Rich-Text-Format (*.RTF)|*.RTF|Textdatei (*.TXT)|*.TXT|Alle Dateien (*.*)|*.*");
     QCOMPARE(f->OpenDialog1->Filter, design);
     QCOMPARE(f->SaveDialog1->Filter, design);
@@ -99,7 +99,7 @@ void tst_SettingsFrame::handWrittenValues()
     QCOMPARE(f->OpenDialog1->Filter, QStringLiteral("Texte (*.txt;*.asc)|*.txt;*.asc"));
     QCOMPARE(f->SaveDialog1->Filter, QStringLiteral("Größe, neu|*.x"));
     QVERIFY(f->StatusBar1->isHidden());
-    QCOMPARE(f->Panel5->width(), 150);
+    QCOMPARE(Panel5(f)->width(), 150);
     QTRY_COMPARE(f->frameGeometry(), QRect(32, 32, 600, 500));
 }
 
@@ -137,7 +137,7 @@ void tst_SettingsFrame::failureAtStartSkipsTheLaterSteps()
     // The frame is up; the steps after the failing one did not run.
     QVERIFY(f->isVisible());
     QVERIFY(!f->Panel4->isHidden());
-    QCOMPARE(f->Panel5->width(), 111);
+    QCOMPARE(Panel5(f)->width(), 111);
 }
 
 void tst_SettingsFrame::unwritableFolderAtClose()

@@ -1,7 +1,7 @@
-#include "platform/apptitle.h"
+#include "system/apptitle.h"
 #include "app/settings.h"
-#include "platform/errors.h"
-#include "platform/settingsstore.h"
+#include "system/errors.h"
+#include "system/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

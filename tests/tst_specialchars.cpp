@@ -3,9 +3,9 @@
 // and the list's font.
 #include "frametestenv.h"
 #include "panels/specialchars.h"
-#include "platform/codepages.h"
-#include "platform/errordisplay.h"
-#include "platform/richedit.h"
+#include "system/codepages.h"
+#include "widgets/errordisplay.h"
+#include "widgets/richedit.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -128,7 +128,7 @@ void tst_SpecialChars::categoryOf()
 void tst_SpecialChars::ansiListAtStart()
 {
     FrameEnv env;
-    const QStringList items = listItems(env.frame->ListBox1);
+    const QStringList items = listItems(ListBox1(env.frame));
     QCOMPARE(items.size(), 224);
     QCOMPARE(items.first(), QStringLiteral(" "));
     QCOMPARE(items.last(), QStringLiteral("ÿ"));
@@ -142,8 +142,8 @@ void tst_SpecialChars::ansiListAtStart()
         QCOMPARE(items.at(code - 32).size(), 1);
         QCOMPARE(codepages::unicodeToCp1252(items.at(code - 32).at(0).unicode()), code);
     }
-    QVERIFY(env.frame->ListBox1->selectedItems().isEmpty());
-    QCOMPARE(env.frame->ComboBox1->currentText(), QStringLiteral("ANSI"));
+    QVERIFY(ListBox1(env.frame)->selectedItems().isEmpty());
+    QCOMPARE(ComboBox1(env.frame)->currentText(), QStringLiteral("ANSI"));
 }
 
 void tst_SpecialChars::typedCategory_data()
@@ -161,19 +161,19 @@ void tst_SpecialChars::typedCategory()
     QFETCH(QString, typed);
     QFETCH(QList<int>, counts);
     FrameEnv env;
-    QCOMPARE(typeCategory(env.frame->ComboBox1, env.frame->ListBox1, typed), counts);
-    QCOMPARE(env.frame->ComboBox1->currentText(), typed);
+    QCOMPARE(typeCategory(ComboBox1(env.frame), ListBox1(env.frame), typed), counts);
+    QCOMPARE(ComboBox1(env.frame)->currentText(), typed);
 }
 
 void tst_SpecialChars::pickedCategory()
 {
     FrameEnv env;
-    QComboBox *box = env.frame->ComboBox1;
+    QComboBox *box = ComboBox1(env.frame);
     box->setCurrentIndex(box->findText(QStringLiteral("HTML")));
-    QCOMPARE(listItems(env.frame->ListBox1),
+    QCOMPARE(listItems(ListBox1(env.frame)),
              (QStringList{"(C)", "(R)", "Ä", "Ö", "Ü", "ä", "ö", "ü", "ß", "\"", "&"}));
     box->setCurrentIndex(box->findText(QStringLiteral("ANSI")));
-    QCOMPARE(env.frame->ListBox1->count(), 224);
+    QCOMPARE(ListBox1(env.frame)->count(), 224);
 }
 
 void tst_SpecialChars::insert_data()
@@ -215,9 +215,9 @@ void tst_SpecialChars::insert()
     edit->setPlainText(before);
     edit->SetSelection(selStart, selLength);
     QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
-    env.frame->ComboBox1->setEditText(category);
+    ComboBox1(env.frame)->setEditText(category);
 
-    doubleClickItem(env.frame->ListBox1, item);
+    doubleClickItem(ListBox1(env.frame), item);
 
     QCOMPARE(edit->GetText(), after);
     QCOMPARE(edit->SelectionStart(), caret);
@@ -226,10 +226,10 @@ void tst_SpecialChars::insert()
     QCOMPARE(beepCount(), 0);
     QVERIFY(env.dialogs.asked.isEmpty());
     // The list keeps its selection and the keyboard focus stays in it.
-    const QList<QListWidgetItem *> selected = env.frame->ListBox1->selectedItems();
+    const QList<QListWidgetItem *> selected = ListBox1(env.frame)->selectedItems();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first()->text(), item);
-    QCOMPARE(QApplication::focusWidget(), env.frame->ListBox1);
+    QCOMPARE(QApplication::focusWidget(), ListBox1(env.frame));
 }
 
 void tst_SpecialChars::noDocumentBeeps()
@@ -239,13 +239,13 @@ void tst_SpecialChars::noDocumentBeeps()
     QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
     for (const QString &category : {QStringLiteral("ANSI"), QStringLiteral("HTML")}) {
         resetBeepCount();
-        env.frame->ComboBox1->setEditText(category);
-        doubleClickItem(env.frame->ListBox1, env.frame->ListBox1->item(3));
+        ComboBox1(env.frame)->setEditText(category);
+        doubleClickItem(ListBox1(env.frame), ListBox1(env.frame)->item(3));
         QCOMPARE(beepCount(), 1);
         // Without a document the selection is never read: no error either.
         resetBeepCount();
-        env.frame->ListBox1->clearSelection();
-        env.frame->ListBox1DblClick();
+        ListBox1(env.frame)->clearSelection();
+        specialCharsOf(env.frame)->ListBox1DblClick();
         QCOMPARE(beepCount(), 1);
     }
     QVERIFY(env.dialogs.asked.isEmpty());
@@ -257,19 +257,19 @@ void tst_SpecialChars::noSelectionShowsIndexError()
     FrameEnv env;
     TForm2 *doc = openDocument(env);
     doc->RichEdit1->setPlainText(QStringLiteral("abc"));
-    QListWidget *list = env.frame->ListBox1;
+    QListWidget *list = ListBox1(env.frame);
 
     // The short HTML list leaves room below its items: a double-click there
     // selects nothing.
-    env.frame->ComboBox1->setEditText(QStringLiteral("HTML"));
+    ComboBox1(env.frame)->setEditText(QStringLiteral("HTML"));
     const QPoint below(5, list->viewport()->height() - 3);
     QVERIFY(!list->itemAt(below));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
     // The full ANSI list: the handler as the list runs it.
-    env.frame->ComboBox1->setEditText(QStringLiteral("ANSI"));
+    ComboBox1(env.frame)->setEditText(QStringLiteral("ANSI"));
     QVERIFY(list->selectedItems().isEmpty());
-    runGuarded([&] { env.frame->ListBox1DblClick(); });
+    runGuarded([&] { specialCharsOf(env.frame)->ListBox1DblClick(); });
 
     const auto shown = env.dialogs.askedOf(QStringLiteral("message"));
     QCOMPARE(shown.size(), 2);
@@ -286,10 +286,10 @@ void tst_SpecialChars::noCategoryDoesNothing()
     FrameEnv env;
     TForm2 *doc = openDocument(env);
     doc->RichEdit1->setPlainText(QStringLiteral("abc"));
-    env.frame->ComboBox1->setEditText(QStringLiteral(" ANSI"));
-    QCOMPARE(env.frame->ListBox1->count(), 0);
-    QTest::mouseDClick(env.frame->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-    env.frame->ListBox1DblClick();
+    ComboBox1(env.frame)->setEditText(QStringLiteral(" ANSI"));
+    QCOMPARE(ListBox1(env.frame)->count(), 0);
+    QTest::mouseDClick(ListBox1(env.frame)->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    specialCharsOf(env.frame)->ListBox1DblClick();
     QCOMPARE(doc->RichEdit1->GetText(), QStringLiteral("abc"));
     QCOMPARE(beepCount(), 0);
     QVERIFY(env.dialogs.asked.isEmpty());
@@ -348,7 +348,7 @@ void tst_SpecialChars::undefinedCodesSurviveSaving()
     edit->SetSelection(1, 0);
     QString expected = QStringLiteral("[");
     for (int code : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
-        doubleClickItem(env.frame->ListBox1, env.frame->ListBox1->item(code - 32));
+        doubleClickItem(ListBox1(env.frame), ListBox1(env.frame)->item(code - 32));
         expected += QChar(code);
     }
     expected += QLatin1Char(']');
@@ -366,12 +366,12 @@ void tst_SpecialChars::undefinedCodesSurviveSaving()
 void tst_SpecialChars::listFontFollowsName()
 {
     FrameEnv env;
-    QListWidget *list = env.frame->ListBox1;
+    QListWidget *list = ListBox1(env.frame);
     QCOMPARE(list->font().pixelSize(), 19);
-    env.frame->FSpecialChars->SetListFontName(QStringLiteral("DejaVu Serif"));
+    specialCharsOf(env.frame)->SetListFontName(QStringLiteral("DejaVu Serif"));
     QCOMPARE(list->font().family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(list->font().pixelSize(), 19);
-    env.frame->FSpecialChars->SetListFontName(QString());
+    specialCharsOf(env.frame)->SetListFontName(QString());
     QCOMPARE(list->font().family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(list->font().pixelSize(), 19);
     // Rows take the height the font needs.

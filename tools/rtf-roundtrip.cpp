@@ -1,7 +1,7 @@
 // rtf-roundtrip IN OUT: reads IN through the rich text control as RTF and
 // writes it back to OUT, printing the load and save times.
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,42 +1,39 @@
 #include "app/Unit1.h"
 
+#include "widgets/activedocumentsource.h"
+
 #include "app/aboutbox.h"
-#include "platform/appicon.h"
+#include "system/appicon.h"
 #include "app/settings.h"
 #include "document/Unit2.h"
 #include "format/formatbar.h"
 #include "panels/clipboardhistory.h"
 #include "panels/specialchars.h"
-#include "platform/allocator.h"
-#include "platform/designer.h"
-#include "platform/beep.h"
-#include "platform/clipboardtext.h"
-#include "platform/errordisplay.h"
-#include "platform/errors.h"
-#include "platform/glyphs.h"
-#include "platform/formatcontrols.h"
-#include "platform/finddialogs.h"
-#include "platform/help.h"
-#include "platform/richedit.h"
-#include "platform/strtoint.h"
+#include "system/allocator.h"
+#include "widgets/designer.h"
+#include "widgets/beep.h"
+#include "system/clipboardtext.h"
+#include "widgets/errordisplay.h"
+#include "system/errors.h"
+#include "app/glyphs.h"
+#include "format/formatcontrols.h"
+#include "search/finddialogs.h"
+#include "app/help.h"
+#include "widgets/richedit.h"
+#include "system/strtoint.h"
 #include "search/findreplace.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QSessionManager>
 #include <QStyle>
 #include <QTimer>
@@ -71,6 +68,26 @@ TForm2 *documentOf(QWidget *w)
     return nullptr;
 }
 
+/// The frame's active document as its parts follow it.
+class FrameActiveDocument : public ActiveDocumentSource
+{
+public:
+    explicit FrameActiveDocument(TForm1 *frame) : ActiveDocumentSource(frame), m_frame(frame) {}
+    RichEdit *ActiveEdit() const override
+    {
+        TForm2 *doc = m_frame->ActiveDocument();
+        return doc ? doc->RichEdit1 : nullptr;
+    }
+    bool ActiveSyncing() const override
+    {
+        TForm2 *doc = m_frame->ActiveDocument();
+        return doc && doc->FSyncing;
+    }
+
+private:
+    TForm1 *m_frame;
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -85,7 +102,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setFont(tahoma);
     resize(800, 600);
 
-    Printer = std::make_unique<QPrinter>();
+    FActiveSource = new FrameActiveDocument(this);
     OpenDialog1 = std::make_unique<TFileDialog>(TFileDialog::Open);
     SaveDialog1 = std::make_unique<TFileDialog>(TFileDialog::Save);
     // Both dialogs set up the printer that every print job uses.
@@ -117,9 +134,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     ClientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     buildSidePanels();
-    RxSplitter1 = new TSplitter(host, Panel5, TSplitter::PanelOnLeft);
+    RxSplitter1 = new TSplitter(host, FSpecialChars, TSplitter::PanelOnLeft);
     RxSplitter1->setObjectName(QStringLiteral("RxSplitter1"));
-    RxSplitter2 = new TSplitter(host, Panel6, TSplitter::PanelOnRight);
+    RxSplitter2 = new TSplitter(host, FClipboardHistory, TSplitter::PanelOnRight);
     RxSplitter2->setObjectName(QStringLiteral("RxSplitter2"));
 
     // Docking: bars on top, status line at the bottom, panels and splitters
@@ -129,14 +146,14 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->addWidget(Panel4);
-    rows->addWidget(Panel8);
+    rows->addWidget(FFormatBar->Panel8);
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
-    middle->addWidget(Panel5);
+    middle->addWidget(FSpecialChars);
     middle->addWidget(RxSplitter1);
     middle->addWidget(ClientArea, 1);
     middle->addWidget(RxSplitter2);
-    middle->addWidget(Panel6);
+    middle->addWidget(FClipboardHistory);
     rows->addLayout(middle, 1);
     rows->addWidget(StatusBar1);
 
@@ -145,16 +162,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // font; they show in the menu bar's.
     QApplication::setFont(menuBar()->font(), "QMenu");
 
-    FFindReplace = std::make_unique<TFindReplace>(this, [this]() -> RichEdit * {
-        TForm2 *doc = ActiveDocument();
-        return doc ? doc->RichEdit1 : nullptr;
-    });
+    FFindReplace = std::make_unique<TFindReplace>(this, *FActiveSource);
     FindDialog1 = FFindReplace->FindDialog();
     ReplaceDialog1 = FFindReplace->ReplaceDialog();
-    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { runGuarded([this] { FindDialog1Find(FindDialog1); }); });
+    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { runGuarded([this] { FFindReplace->Find(FindDialog1); }); });
     connect(ReplaceDialog1, &TFindDialog::OnFind, this,
-            [this] { runGuarded([this] { FindDialog1Find(ReplaceDialog1); }); });
-    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, guard(this, &TForm1::ReplaceDialog1Replace));
+            [this] { runGuarded([this] { FFindReplace->Find(ReplaceDialog1); }); });
+    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, [this] { runGuarded([this] { FFindReplace->Replace(); }); });
 
     FHintTimer = new QTimer(this);
     FHintTimer->setSingleShot(true);
@@ -166,6 +180,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         if (sub)
             noteFocus(qobject_cast<TForm2 *>(sub->widget()));
         MergeMenus();
+        Q_EMIT FActiveSource->ActiveChanged();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (TForm2 *doc = documentOf(now))
@@ -233,58 +248,17 @@ void TForm1::buildToolbar()
 
 void TForm1::buildFormatBar()
 {
-    TFormatBar::Hooks hooks;
-    hooks.ActiveEdit = [this]() -> RichEdit * {
-        TForm2 *doc = ActiveDocument();
-        return doc ? doc->RichEdit1 : nullptr;
-    };
-    hooks.ActiveSyncing = [this] {
-        TForm2 *doc = ActiveDocument();
-        return doc && doc->FSyncing;
-    };
-    hooks.SetSpecialCharFontName = [this](const QString &name) { SetSpecialCharFontName(name); };
-    FormatBar = new TFormatBar(centralWidget(), std::move(hooks));
-    Panel8 = FormatBar->Panel8;
-    FontComboBox1 = FormatBar->FontComboBox1;
-    ComboBox2 = FormatBar->ComboBox2;
-    UpDown1 = FormatBar->UpDown1;
-    ColorComboBox1 = FormatBar->ColorComboBox1;
-    RxSpeedButton9 = FormatBar->RxSpeedButton9;
-    RxSpeedButton10 = FormatBar->RxSpeedButton10;
-    RxSpeedButton11 = FormatBar->RxSpeedButton11;
-    RxSpeedButton12 = FormatBar->RxSpeedButton12;
-    RxSpeedButton13 = FormatBar->RxSpeedButton13;
-    RxSpeedButton14 = FormatBar->RxSpeedButton14;
-    RxSpeedButton15 = FormatBar->RxSpeedButton15;
-    RxSpeedButton16 = FormatBar->RxSpeedButton16;
-    AlignmentGroup = FormatBar->AlignmentGroup;
+    FFormatBar = new TFormatBar(centralWidget(), *FActiveSource);
+    connect(FFormatBar, &TFormatBar::FontNameChanged, this, &TForm1::SetSpecialCharFontName);
 }
 
 void TForm1::buildSidePanels()
 {
     QWidget *host = centralWidget();
-    // Special characters go into the active document through its clipboard
-    // insertion; the history appends to its rich text control.
-    FSpecialChars = new SpecialChars(host, [this]() -> SpecialChars::Inserter {
-        TForm2 *doc = ActiveDocument();
-        if (!doc)
-            return {};
-        return [doc](const QString &text) { doc->InsertViaClipboard(text); };
-    });
-    Panel5 = FSpecialChars;
-    ComboBox1 = FSpecialChars->ComboBox1;
-    ListBox1 = FSpecialChars->ListBox1;
-
-    FClipboardHistory = new ClipboardHistory(host, [this]() -> RichEdit * {
-        TForm2 *doc = ActiveDocument();
-        return doc ? doc->RichEdit1 : nullptr;
-    });
-    Panel6 = FClipboardHistory;
-    Panel7 = FClipboardHistory->Panel7;
-    RxSpeedButton17 = FClipboardHistory->RxSpeedButton17;
-    RxSpeedButton18 = FClipboardHistory->RxSpeedButton18;
-    TextListBox1 = FClipboardHistory->TextListBox1;
-    Edit1 = FClipboardHistory->Edit1;
+    // Special characters go into the active document as a paste of their
+    // text; the history appends to it.
+    FSpecialChars = new SpecialChars(host, FActiveSource);
+    FClipboardHistory = new ClipboardHistory(host, FActiveSource);
 }
 
 void TForm1::buildMenu()
@@ -357,7 +331,7 @@ void TForm1::FormCreate()
         if (!ClipboardText().isEmpty())
             RememberClipboard();
         // 6. the special characters
-        FillSpecialCharList();
+        FSpecialChars->FillSpecialCharList();
         // 7. file dialog filters
         const QString saveFilter = ReadSetting(QStringLiteral("SaveFilter"));
         if (!saveFilter.isEmpty())
@@ -368,22 +342,22 @@ void TForm1::FormCreate()
         // 8. which areas are shown
         const auto off = [](const char *name) { return ReadSetting(QString::fromLatin1(name)) == QLatin1String("0"); };
         if (off("ShowExtraChar"))
-            Panel5->hide();
+            FSpecialChars->hide();
         if (off("ShowClipbrd"))
-            Panel6->hide();
+            FClipboardHistory->hide();
         if (off("ShowToolbars")) {
             Panel4->hide();
-            Panel8->hide();
+            FFormatBar->Panel8->hide();
         }
         if (off("ShowStatusBar"))
             StatusBar1->hide();
         // 9. panel widths
         const QString extraWidth = ReadSetting(QStringLiteral("ExtraCharWidth"));
         if (!extraWidth.isEmpty())
-            Panel5->setFixedWidth(StrToInt(extraWidth));
+            FSpecialChars->setFixedWidth(StrToInt(extraWidth));
         const QString clipWidth = ReadSetting(QStringLiteral("ClipbrdWidth"));
         if (!clipWidth.isEmpty())
-            Panel6->setFixedWidth(StrToInt(clipWidth));
+            FClipboardHistory->setFixedWidth(StrToInt(clipWidth));
     });
 }
 
@@ -721,7 +695,7 @@ void TForm1::RxSpeedButton2Click() { ffnen1Click(); }
 
 // The toolbar's document commands run on the active document; with none
 // they only beep.
-void TForm1::OnActiveDocument(void (TForm2::*command)())
+void TForm1::onActiveDocument(void (TForm2::*command)())
 {
     if (TForm2 *doc = ActiveDocument())
         (doc->*command)();
@@ -729,7 +703,7 @@ void TForm1::OnActiveDocument(void (TForm2::*command)())
         Beep();
 }
 
-void TForm1::RxSpeedButton3Click() { OnActiveDocument(&TForm2::Speichern1Click); }
+void TForm1::RxSpeedButton3Click() { onActiveDocument(&TForm2::Speichern1Click); }
 
 void TForm1::RxSpeedButton4Click()
 {
@@ -739,25 +713,16 @@ void TForm1::RxSpeedButton4Click()
         Beep();
 }
 
-void TForm1::RxSpeedButton5Click() { OnActiveDocument(&TForm2::Rckgnig1Click); }
-void TForm1::RxSpeedButton6Click() { OnActiveDocument(&TForm2::Ausschneiden1Click); }
-void TForm1::RxSpeedButton7Click() { OnActiveDocument(&TForm2::KOpieren1Click); }
-void TForm1::RxSpeedButton8Click() { OnActiveDocument(&TForm2::Einfgen1Click); }
-void TForm1::RxSpeedButton19Click() { OnActiveDocument(&TForm2::Suchen2Click); }
-
-void TForm1::FindDialog1Find(TFindDialog *source) { FFindReplace->Find(source); }
-void TForm1::ReplaceDialog1Replace() { FFindReplace->Replace(); }
+void TForm1::RxSpeedButton5Click() { onActiveDocument(&TForm2::Rckgnig1Click); }
+void TForm1::RxSpeedButton6Click() { onActiveDocument(&TForm2::Ausschneiden1Click); }
+void TForm1::RxSpeedButton7Click() { onActiveDocument(&TForm2::KOpieren1Click); }
+void TForm1::RxSpeedButton8Click() { onActiveDocument(&TForm2::Einfgen1Click); }
+void TForm1::RxSpeedButton19Click() { onActiveDocument(&TForm2::Suchen2Click); }
 
 // --- side panel hooks ------------------------------------------------------------
 
 void TForm1::ShowClipboardText() { FClipboardHistory->ShowClipboardText(); }
 void TForm1::RememberClipboard() { FClipboardHistory->RememberClipboard(); }
-void TForm1::RxSpeedButton17Click() { FClipboardHistory->RxSpeedButton17Click(); }
-void TForm1::RxSpeedButton18Click() { FClipboardHistory->RxSpeedButton18Click(); }
-void TForm1::TextListBox1DblClick() { FClipboardHistory->TextListBox1DblClick(); }
-void TForm1::FillSpecialCharList() { FSpecialChars->FillSpecialCharList(); }
-void TForm1::ComboBox1Change() { FSpecialChars->ComboBox1Change(); }
-void TForm1::ListBox1DblClick() { FSpecialChars->ListBox1DblClick(); }
 
 // --- the document windows' side of the frame ------------------------------------
 
@@ -765,19 +730,19 @@ void TForm1::ShowArea(Area area, bool visible)
 {
     switch (area) {
     case Area::SpecialCharacters:
-        Panel5->setVisible(visible);
+        FSpecialChars->setVisible(visible);
         break;
     case Area::ClipboardHistory:
-        Panel6->setVisible(visible);
+        FClipboardHistory->setVisible(visible);
         break;
     case Area::Toolbars:
         // The frame's layout keeps the main toolbar above the format bar.
         if (visible) {
-            Panel8->show();
+            FFormatBar->Panel8->show();
             Panel4->show();
         } else {
             Panel4->hide();
-            Panel8->hide();
+            FFormatBar->Panel8->hide();
         }
         break;
     case Area::StatusBar:
@@ -822,18 +787,22 @@ void TForm1::RunCommand(Command command)
     case Command::Help: Hilfe1Click(); break;
     case Command::Find: FFindReplace->ShowFindDialog(); break;
     case Command::Replace: FFindReplace->ShowReplaceDialog(); break;
-    case Command::FindNext: FindDialog1Find(FindDialog1); break;
+    case Command::FindNext: FFindReplace->FindNext(); break;
     }
 }
 
 void TForm1::ShowSelectionFormat(TForm2 *document)
 {
-    FormatBar->ShowSelectionFormat(document->RichEdit1);
+    // The bar shows the active document's format only: a window behind it
+    // that changes its selection (when windows are arranged, say) has no
+    // say in what the bar shows, nor in what it writes.
+    if (document == ActiveDocument())
+        Q_EMIT FActiveSource->CaretFormatChanged();
 }
 
 TTextAttributes TForm1::ActiveTextAttributes() const
 {
-    return FormatBar->ActiveTextAttributes();
+    return FFormatBar->ActiveTextAttributes();
 }
 
 void TForm1::SetSpecialCharFontName(const QString &name)
@@ -859,8 +828,8 @@ bool TForm1::CloseQueryAll()
 bool TForm1::FormCloseQuery()
 {
     SaveFramePlacement(this);
-    WriteSetting(QStringLiteral("ExtraCharWidth"), QString::number(Panel5->width()));
-    WriteSetting(QStringLiteral("ClipbrdWidth"), QString::number(Panel6->width()));
+    WriteSetting(QStringLiteral("ExtraCharWidth"), QString::number(FSpecialChars->width()));
+    WriteSetting(QStringLiteral("ClipbrdWidth"), QString::number(FClipboardHistory->width()));
     return true;
 }
 

@@ -9,25 +9,19 @@
 #include <memory>
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
+class ActiveDocumentSource;
 class QFrame;
-class QLineEdit;
-class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QPrinter;
 class QTimer;
 class QToolButton;
 class ClipboardHistory;
 class SpecialChars;
 class TAbout;
-class TColorComboBox;
 class TFileDialog;
 class TFindDialog;
 class TFindReplace;
-class TFontComboBox;
 class TFormatBar;
 class TForm2;
 class TPrintDialog;
@@ -36,7 +30,6 @@ class TReplaceDialog;
 class TSplitter;
 class TStatusBar;
 class TTextAttributes;
-class TUpDown;
 
 /// The main frame (`Form1`): toolbar, format bar, side panels, hint line and
 /// the client area with the document windows. There is one for the whole run.
@@ -65,41 +58,13 @@ public:
     QToolButton *RxSpeedButton19;  // "&Suchen"
     QFrame *Bevel1, *Bevel2, *Bevel3; // separator lines
 
-    // --- format bar (built and run by FormatBar) --------------------------
-    TFormatBar *FormatBar;
-    QFrame *Panel8;
-    TFontComboBox *FontComboBox1;  // font
-    QComboBox *ComboBox2;          // size
-    TUpDown *UpDown1;              // size up/down
-    TColorComboBox *ColorComboBox1;
-    QToolButton *RxSpeedButton9;   // "F" bold
-    QToolButton *RxSpeedButton10;  // "K" italic
-    QToolButton *RxSpeedButton11;  // "U" underline
-    QToolButton *RxSpeedButton12;  // "D" strike-out
-    QToolButton *RxSpeedButton13;  // "Links"
-    QToolButton *RxSpeedButton14;  // "Mitte"
-    QToolButton *RxSpeedButton15;  // "Rechts"
-    QToolButton *RxSpeedButton16;  // "Aufzählen"
-    QButtonGroup *AlignmentGroup;  // group 5: exactly one of 13..15 down
-
-    // --- status bar, side panels, client area -----------------------------------
+    // --- status bar, splitters, client area --------------------------------------
+    // The format bar ("Panel8") and the side panels ("Panel5", "Panel6") are
+    // parts of their own below; their controls carry their designer names.
     TStatusBar *StatusBar1;        // the hint line
-    QFrame *Panel5;                // special characters
-    QComboBox *ComboBox1;          // category
-    QListWidget *ListBox1;         // characters
-    TSplitter *RxSplitter1;        // resizes Panel5
-    QFrame *Panel6;                // clipboard history
-    QFrame *Panel7;                // its two buttons
-    QToolButton *RxSpeedButton17;  // "Löschen"
-    QToolButton *RxSpeedButton18;  // "Alles Löschen"
-    QListWidget *TextListBox1;     // history
-    QLineEdit *Edit1;              // clipboard text
-    TSplitter *RxSplitter2;        // resizes Panel6
+    TSplitter *RxSplitter1;        // resizes the special characters panel
+    TSplitter *RxSplitter2;        // resizes the clipboard history panel
     QMdiArea *ClientArea;          // the document windows
-
-    // --- the side panels, which own the components above ------------------------
-    SpecialChars *FSpecialChars = nullptr; // Panel5 with ComboBox1 and ListBox1
-    ClipboardHistory *FClipboardHistory = nullptr; // Panel6 with Panel7, the buttons, TextListBox1, Edit1
 
     // --- menu MainMenu1 -----------------------------------------------------
     QList<QMenu *> MainMenu1;      // top-level menus in order
@@ -109,7 +74,6 @@ public:
     QAction *Hilfe1, *N4, *Info1;
 
     // --- components the document windows borrow --------------------------------
-    std::unique_ptr<QPrinter> Printer;
     std::unique_ptr<TFileDialog> OpenDialog1;
     std::unique_ptr<TFileDialog> SaveDialog1;
     std::unique_ptr<TPrintDialog> PrintDialog1;
@@ -117,14 +81,8 @@ public:
     std::unique_ptr<TAbout> About1;
 
     // --- find and replace: the commands own the two modeless dialogs -----------
-    std::unique_ptr<TFindReplace> FFindReplace;
     TFindDialog *FindDialog1;      // "Suchen"
     TReplaceDialog *ReplaceDialog1; // "Ersetzen"
-    void FindDialog1Find(TFindDialog *source); // find-next of either dialog, F3
-    void ReplaceDialog1Replace();              // replace and replace-all
-
-    /// Set once the first document window dealt with the command line.
-    bool FCommandLineDone = false;
 
     // --- handlers -----------------------------------------------------------
     void Neu1Click();                  // a new empty document window
@@ -145,7 +103,6 @@ public:
     void RxSpeedButton7Click();
     void RxSpeedButton8Click();
     void RxSpeedButton19Click();
-    void OnActiveDocument(void (TForm2::*command)());
     /// The frame's own close query: writes placement and panel widths.
     bool FormCloseQuery();
     /// The hint line: " " + the application hint.
@@ -154,12 +111,6 @@ public:
     // --- hooks of the side panels ----------------------------------------------
     void ShowClipboardText() override; // Edit1 := the clipboard's text
     void RememberClipboard() override; // history += clipboard text
-    void FillSpecialCharList();        // ListBox1 for ComboBox1's category
-    void ComboBox1Change();            // the category box's text changed
-    void ListBox1DblClick();           // inserts the chosen special character
-    void RxSpeedButton17Click();       // "Löschen": the selected history entry
-    void RxSpeedButton18Click();       // "Alles Löschen"
-    void TextListBox1DblClick();       // appends the chosen entry to the document
 
     // --- what the document windows ask of the frame ------------------------------
     void ShowArea(Area area, bool visible) override;
@@ -179,6 +130,8 @@ public:
     // --- documents ----------------------------------------------------------
     /// The active document window, or none.
     TForm2 *ActiveDocument() const;
+    /// The active document as the parts follow it.
+    ActiveDocumentSource &ActiveSource() const { return *FActiveSource; }
     /// All document windows, in creation order.
     QList<TForm2 *> DocumentWindows() const;
     /// All document windows, most recently focused first.
@@ -218,6 +171,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void onActiveDocument(void (TForm2::*command)());
     void buildToolbar();
     void buildFormatBar();
     void buildSidePanels();
@@ -236,6 +190,15 @@ private:
     QPointer<QWidget> FHintWidget;
     QTimer *FHintTimer;
     TForm2 *FDestroyingDocument = nullptr;
+    /// Set once the first document window dealt with the command line.
+    bool FCommandLineDone = false;
+
+    // --- the parts the frame composes ------------------------------------------
+    ActiveDocumentSource *FActiveSource;
+    TFormatBar *FFormatBar;                        // "Panel8"
+    SpecialChars *FSpecialChars = nullptr;         // "Panel5"
+    ClipboardHistory *FClipboardHistory = nullptr; // "Panel6"
+    std::unique_ptr<TFindReplace> FFindReplace;
 };
 
 /// The one frame.

@@ -1,6 +1,6 @@
 #include "app/about.h"
 
-#include "platform/apptitle.h"
+#include "system/apptitle.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "app/aboutbox.h"
 
 #include "app/about.h"
-#include "platform/apptitle.h"
+#include "system/apptitle.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
-#include "platform/allocator.h"
-#include "platform/appicon.h"
-#include "platform/apptitle.h"
-#include "platform/errordisplay.h"
-#include "platform/fonts.h"
-#include "platform/help.h"
+#include "system/allocator.h"
+#include "system/appicon.h"
+#include "system/apptitle.h"
+#include "widgets/errordisplay.h"
+#include "system/fonts.h"
+#include "app/help.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

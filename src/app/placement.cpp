@@ -1,6 +1,6 @@
 #include "app/placement.h"
 
-#include "platform/windowframe.h"
+#include "app/windowframe.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/settings.h"
 #include "app/placement.h"
-#include "platform/windowframe.h"
+#include "app/windowframe.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,12 +2,13 @@
 
 #include "document/documenthost.h"
 #include "document/ruler.h"
-#include "platform/settings.h"
-#include "platform/designer.h"
-#include "platform/appicon.h"
-#include "platform/dialogs.h"
-#include "platform/errordisplay.h"
-#include "platform/richedit.h"
+#include "system/settings.h"
+#include "widgets/designer.h"
+#include "system/appicon.h"
+#include "widgets/dialogs.h"
+#include "widgets/errordisplay.h"
+#include "model/textdocument.h"
+#include "widgets/richedit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -68,9 +69,8 @@ TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(hos
     FirstInd = Ruler->FirstInd;
     LeftInd = Ruler->LeftInd;
     RightInd = Ruler->RightInd;
-    wireMarker(FirstInd, &TForm2::FirstIndMouseDown, &TForm2::FirstIndMouseMove, &TForm2::FirstIndMouseUp);
-    wireMarker(LeftInd, &TForm2::LeftIndMouseDown, &TForm2::LeftIndMouseMove, &TForm2::LeftIndMouseUp);
-    wireMarker(RightInd, &TForm2::RightIndMouseDown, &TForm2::RightIndMouseMove, &TForm2::RightIndMouseUp);
+    connect(Ruler, &TRuler::IndentDropped, this,
+            [this](TRulerMarker *marker) { runGuarded([&] { indentDropped(marker); }); });
     column->addWidget(Ruler);
 
     Panel1 = new QFrame(this);
@@ -263,6 +263,7 @@ QString TForm2::Caption() const
 
 void TForm2::SetCaption(const QString &caption)
 {
+    RichEdit1->model()->setFileName(caption == Untitled ? QString() : caption);
     setWindowTitle(caption);
 }
 
@@ -341,9 +342,10 @@ void TForm2::Speichernunter1Click()
 
 bool TForm2::SaveDocument()
 {
-    if (Caption() == Untitled)
+    const QString fileName = RichEdit1->model()->fileName();
+    if (fileName.isEmpty())
         return SaveDocumentAs();
-    RichEdit1->SaveFile(Caption());
+    RichEdit1->SaveFile(fileName);
     RichEdit1->SetModified(false);
     ShowModifiedState();
     return true;
@@ -503,94 +505,39 @@ void TForm2::resizeEvent(QResizeEvent *event)
     runGuarded([this] { FormResize(); });
 }
 
-void TForm2::wireMarker(TRulerMarker *marker,
-                        void (TForm2::*down)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int),
-                        void (TForm2::*move)(QWidget *, Qt::KeyboardModifiers, int, int),
-                        void (TForm2::*up)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int))
+void TForm2::indentDropped(TRulerMarker *marker)
 {
-    connect(marker, &TRulerMarker::MouseDown, this,
-            [=, this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-                runGuarded([&] { (this->*down)(marker, b, s, x, y); });
-            });
-    connect(marker, &TRulerMarker::MouseMove, this, [=, this](Qt::KeyboardModifiers s, int x, int y) {
-        runGuarded([&] { (this->*move)(marker, s, x, y); });
-    });
-    connect(marker, &TRulerMarker::MouseUp, this,
-            [=, this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
-                runGuarded([&] { (this->*up)(marker, b, s, x, y); });
-            });
+    if (marker == FirstInd)
+        FirstIndMouseUp();
+    else if (marker == LeftInd)
+        LeftIndMouseUp();
+    else if (marker == RightInd)
+        RightIndMouseUp();
 }
 
-void TForm2::pressMarker(QWidget *marker, int x)
+void TForm2::LeftIndMouseUp()
 {
-    FDragOffset = ruler::dragOffset(marker->width());
-    marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
-    FDragging = true;
-}
-
-void TForm2::dragMarker(QWidget *marker, int x)
-{
-    if (FDragging)
-        marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
-}
-
-void TForm2::FirstIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
-{
-    pressMarker(Sender, X);
-}
-
-void TForm2::LeftIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
-{
-    pressMarker(Sender, X);
-}
-
-void TForm2::RightIndMouseDown(QWidget *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
-{
-    pressMarker(Sender, X);
-}
-
-void TForm2::FirstIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
-{
-    dragMarker(Sender, X);
-}
-
-void TForm2::LeftIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
-{
-    dragMarker(Sender, X);
-}
-
-void TForm2::RightIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers, int X, int)
-{
-    dragMarker(Sender, X);
-}
-
-void TForm2::LeftIndMouseUp(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
-{
-    FDragging = false;
-    const int F = RichEdit1->ParagraphFormat().firstIndent;
     ParaFormat p;
-    p.leftIndent = ruler::leftIndentAt(LeftInd->x(), FDragOffset, F);
+    p.leftIndent = Ruler->LeftIndentAtMarker(RichEdit1->ParagraphFormat().firstIndent);
     RichEdit1->SetParagraphFormat(p, FLeftIndent);
     SyncFromSelection();
 }
 
-void TForm2::FirstIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+void TForm2::FirstIndMouseUp()
 {
-    FDragging = false;
     ParaFormat p;
-    p.firstIndent = ruler::firstIndentAt(FirstInd->x(), FDragOffset);
+    p.firstIndent = Ruler->FirstIndentAtMarker();
     RichEdit1->SetParagraphFormat(p, FFirstIndent);
     // The further lines keep their place on the screen: the left marker has
     // not moved, and its drop makes the left indent relative to the new
     // first-line indent.
-    LeftIndMouseUp(Sender, Button, Shift, X, Y);
+    LeftIndMouseUp();
 }
 
-void TForm2::RightIndMouseUp(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TForm2::RightIndMouseUp()
 {
-    FDragging = false;
     ParaFormat p;
-    p.rightIndent = ruler::rightIndentAt(Ruler->width(), RightInd->x(), FDragOffset);
+    p.rightIndent = Ruler->RightIndentAtMarker();
     RichEdit1->SetParagraphFormat(p, FRightIndent);
     SyncFromSelection();
 }

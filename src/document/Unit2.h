@@ -73,10 +73,9 @@ public:
 
     // --- state of other parts that lives in the window -----------------------
     bool FSyncing = false;             // set while SyncFromSelection runs
-    int FDragOffset = 0;               // half the width of the marker pressed last
-    bool FDragging = false;            // a ruler marker is being dragged
 
-    /// The caption: the document's path, or "Unbenannt".
+    /// The caption: the document's path, or "Unbenannt". Setting it names
+    /// the file the document belongs to ("Unbenannt": none).
     QString Caption() const;
     void SetCaption(const QString &caption);
     /// The client-area window around this form (null before it is added).
@@ -118,17 +117,11 @@ public:
     void FitEditRect();                // text layout rectangle with its gutters
     void FormPaint();
     void FormResize();
-    // Marker events; x is relative to the marker. A press takes the marker
-    // by its centre, a move drags it, a release writes its indent.
-    void FirstIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void FirstIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void FirstIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void LeftIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void LeftIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void LeftIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void RightIndMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void RightIndMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void RightIndMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // A marker dropped on the ruler writes its indent into the paragraph
+    // (the ruler drags the markers and reports the drop).
+    void FirstIndMouseUp();
+    void LeftIndMouseUp();
+    void RightIndMouseUp();
 
     // --- menu commands (doccommands.cpp) ---------------------------------
     /// Leaves the edit keys of the menu (Ctrl+Z, X, C, V, A, Del) to the
@@ -165,12 +158,7 @@ protected:
 
 private:
     void buildMenus();
-    void wireMarker(TRulerMarker *marker,
-                    void (TForm2::*down)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int),
-                    void (TForm2::*move)(QWidget *, Qt::KeyboardModifiers, int, int),
-                    void (TForm2::*up)(QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int));
-    void pressMarker(QWidget *marker, int x);
-    void dragMarker(QWidget *marker, int x);
+    void indentDropped(TRulerMarker *marker);
 
     DocumentHost *FHost = nullptr;
 };

@@ -3,8 +3,8 @@
 
 #include "document/documenthost.h"
 #include "document/datetimetext.h"
-#include "platform/designer.h"
-#include "platform/richedit.h"
+#include "widgets/designer.h"
+#include "widgets/richedit.h"
 
 #include <QAction>
 #include <QDateTime>

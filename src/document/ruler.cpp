@@ -183,6 +183,49 @@ TRuler::TRuler(QWidget *parent) : QWidget(parent)
     RightInd = new TRulerMarker(TRulerMarker::Shape::OutlinedUp, this);
     RightInd->setObjectName(QStringLiteral("RightInd"));
     RightInd->move(590, 20);
+
+    for (TRulerMarker *marker : {FirstInd, LeftInd, RightInd}) {
+        connect(marker, &TRulerMarker::MouseDown, this,
+                [this, marker](Qt::MouseButton, Qt::KeyboardModifiers, int x, int) { MarkerMouseDown(marker, x); });
+        connect(marker, &TRulerMarker::MouseMove, this,
+                [this, marker](Qt::KeyboardModifiers, int x, int) { MarkerMouseMove(marker, x); });
+        connect(marker, &TRulerMarker::MouseUp, this,
+                [this, marker](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { MarkerMouseUp(marker); });
+    }
+}
+
+void TRuler::MarkerMouseDown(TRulerMarker *marker, int x)
+{
+    FDragOffset = ruler::dragOffset(marker->width());
+    marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+    FDragging = true;
+}
+
+void TRuler::MarkerMouseMove(TRulerMarker *marker, int x)
+{
+    if (FDragging)
+        marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+}
+
+void TRuler::MarkerMouseUp(TRulerMarker *marker)
+{
+    FDragging = false;
+    Q_EMIT IndentDropped(marker);
+}
+
+int TRuler::FirstIndentAtMarker() const
+{
+    return ruler::firstIndentAt(FirstInd->x(), FDragOffset);
+}
+
+int TRuler::LeftIndentAtMarker(int firstIndent) const
+{
+    return ruler::leftIndentAt(LeftInd->x(), FDragOffset, firstIndent);
+}
+
+int TRuler::RightIndentAtMarker() const
+{
+    return ruler::rightIndentAt(width(), RightInd->x(), FDragOffset);
 }
 
 void TRuler::SetCaption(const QString &caption)

@@ -94,13 +94,32 @@ protected:
 /// The ruler band above the text (`Ruler`): it draws its caption, the tick
 /// string, the way a panel draws its caption (centred, tabs expanded to
 /// stops every eight average character widths) and holds the etched line
-/// and the three indent markers at their designed places.
+/// and the three indent markers at their designed places. It drags its
+/// markers itself and reports the one dropped; the indent that marker now
+/// stands for is asked of it.
 class TRuler : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TRuler(QWidget *parent);
+
+    // --- dragging a marker; x is relative to the marker ---------------------
+    /// A press takes the marker by its centre.
+    void MarkerMouseDown(TRulerMarker *marker, int x);
+    /// A move drags the marker while one is taken.
+    void MarkerMouseMove(TRulerMarker *marker, int x);
+    /// A release drops it and reports IndentDropped.
+    void MarkerMouseUp(TRulerMarker *marker);
+
+    /// The indents (in points) the markers stand for where they are now;
+    /// `firstIndent` is the paragraph's, to which the left indent is relative.
+    int FirstIndentAtMarker() const;
+    int LeftIndentAtMarker(int firstIndent) const;
+    int RightIndentAtMarker() const;
+
+    int FDragOffset = 0;    // half the width of the marker pressed last
+    bool FDragging = false; // a marker is being dragged
 
     QString Caption() const { return m_caption; }
     void SetCaption(const QString &caption);
@@ -113,6 +132,10 @@ public:
     TRulerMarker *FirstInd = nullptr;   // first-line indent marker
     TRulerMarker *LeftInd = nullptr;    // left indent marker (further lines)
     TRulerMarker *RightInd = nullptr;   // right indent marker
+
+Q_SIGNALS:
+    /// `marker` was dropped: its indent is to be written.
+    void IndentDropped(TRulerMarker *marker);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,16 +1,19 @@
 #include "format/formatbar.h"
 
-#include "platform/beep.h"
-#include "platform/designer.h"
-#include "platform/errordisplay.h"
-#include "platform/formatcontrols.h"
-#include "platform/richedit.h"
-#include "platform/strtoint.h"
+#include "widgets/activedocumentsource.h"
+
+#include "widgets/beep.h"
+#include "widgets/designer.h"
+#include "widgets/errordisplay.h"
+#include "format/formatcontrols.h"
+#include "widgets/richedit.h"
+#include "system/strtoint.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -43,7 +46,7 @@ QIcon bulletsGlyph()
 
 } // namespace
 
-TFormatBar::TFormatBar(QWidget *parent, Hooks hooks) : QObject(parent), FHooks(std::move(hooks))
+TFormatBar::TFormatBar(QWidget *parent, ActiveDocumentSource &active) : QObject(parent), FActive(active)
 {
     Panel8 = new QFrame(parent);
     Panel8->setObjectName(QStringLiteral("Panel8"));
@@ -132,16 +135,18 @@ TFormatBar::TFormatBar(QWidget *parent, Hooks hooks) : QObject(parent), FHooks(s
     connect(UpDown1, &TUpDown::Changing, this,
             [this](bool *allow) { runGuarded([&] { UpDown1Changing(allow); }); });
     connect(ColorComboBox1, &TColorComboBox::Change, this, guard(this, &TFormatBar::ColorComboBox1Change));
+    connect(&FActive, &ActiveDocumentSource::ActiveChanged, this, [this] { runGuarded([this] { ShowActiveFormat(); }); });
+    connect(&FActive, &ActiveDocumentSource::CaretFormatChanged, this, &TFormatBar::ShowActiveFormat);
 }
 
 RichEdit *TFormatBar::activeEdit() const
 {
-    return FHooks.ActiveEdit ? FHooks.ActiveEdit() : nullptr;
+    return FActive.ActiveEdit();
 }
 
 bool TFormatBar::activeSyncing() const
 {
-    return FHooks.ActiveSyncing && FHooks.ActiveSyncing();
+    return FShowing || FActive.ActiveSyncing();
 }
 
 TTextAttributes TFormatBar::ActiveTextAttributes() const
@@ -151,8 +156,17 @@ TTextAttributes TFormatBar::ActiveTextAttributes() const
 
 // --- showing the format at the caret ---------------------------------------------
 
+void TFormatBar::ShowActiveFormat()
+{
+    if (RichEdit *edit = activeEdit())
+        ShowSelectionFormat(edit);
+}
+
 void TFormatBar::ShowSelectionFormat(RichEdit *edit)
 {
+    const bool wasShowing = FShowing;
+    FShowing = true;
+    const auto done = qScopeGuard([this, wasShowing] { FShowing = wasShowing; });
     // Every value is asked of the control when it is shown.
     RxSpeedButton9->setChecked(edit->SelectionFormat().style & CharFormat::Bold);
     RxSpeedButton10->setChecked(edit->SelectionFormat().style & CharFormat::Italic);
@@ -160,7 +174,7 @@ void TFormatBar::ShowSelectionFormat(RichEdit *edit)
     RxSpeedButton12->setChecked(edit->SelectionFormat().style & CharFormat::StrikeOut);
     RxSpeedButton16->setChecked(edit->ParagraphFormat().numbering == ParaFormat::Bullet);
     ComboBox2->setEditText(QString::number(edit->SelectionFormat().size()));
-    // Runs FontComboBox1Change, which stops at the active document's FSyncing.
+    // Runs FontComboBox1Change, which stops while the format is shown.
     FontComboBox1->SetFontName(edit->SelectionFormat().name);
     switch (edit->ParagraphFormat().alignment) {
     case ParaFormat::Left: RxSpeedButton13->setChecked(true); break;
@@ -178,6 +192,8 @@ void TFormatBar::styleClick(QToolButton *button, int flag)
         Beep();
         return;
     }
+    if (FShowing)
+        return;
     int style = ActiveTextAttributes().Get().style;
     if (button->isChecked())
         style |= flag;
@@ -231,8 +247,7 @@ void TFormatBar::RxSpeedButton16Click()
 
 void TFormatBar::FontComboBox1Change()
 {
-    if (FHooks.SetSpecialCharFontName)
-        FHooks.SetSpecialCharFontName(FontComboBox1->FontName());
+    Q_EMIT FontNameChanged(FontComboBox1->FontName());
     if (!activeEdit() || activeSyncing())
         return;
     CharFormat format;
@@ -257,7 +272,7 @@ void TFormatBar::UpDown1Changing(bool *)
 
 void TFormatBar::ColorComboBox1Change()
 {
-    if (!activeEdit())
+    if (!activeEdit() || FShowing)
         return;
     CharFormat format;
     format.autoColor = false;

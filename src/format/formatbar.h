@@ -3,8 +3,8 @@
 #include "format/textattributes.h"
 
 #include <QObject>
-#include <functional>
 
+class ActiveDocumentSource;
 class QButtonGroup;
 class QFrame;
 class QToolButton;
@@ -17,27 +17,18 @@ class TUpDown;
 
 /// The format bar (`Panel8`): font, size, colour, the four style buttons,
 /// alignment and bullets of the active document, and the display of the
-/// format at the caret. It knows the documents only through its hooks.
+/// format at the caret. It follows the active document through the frame's
+/// ActiveDocumentSource: it shows that document's format whenever it becomes active
+/// or its caret format changes, and only that document's. Showing a format
+/// never writes one.
 class TFormatBar : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Hooks
-    {
-        /// The active document's rich text control, or null when there is
-        /// no active document. Asked afresh by every handler.
-        std::function<RichEdit *()> ActiveEdit;
-        /// Whether the active document is showing its format on the bar
-        /// (its FSyncing); false when there is none.
-        std::function<bool()> ActiveSyncing;
-        /// Sets the font of the special characters list; an empty name
-        /// must leave it as it is.
-        std::function<void(const QString &)> SetSpecialCharFontName;
-    };
-
-    /// Builds the bar's controls in a new panel under `parent`.
-    TFormatBar(QWidget *parent, Hooks hooks);
+    /// Builds the bar's controls in a new panel under `parent`; `active`
+    /// outlives the bar.
+    TFormatBar(QWidget *parent, ActiveDocumentSource &active);
 
     QFrame *Panel8;
     TFontComboBox *FontComboBox1;  // font
@@ -59,9 +50,11 @@ public:
     TTextAttributes ActiveTextAttributes() const;
 
     /// Shows the format at the caret of `edit`: style buttons, bullets, size,
-    /// font, alignment, in this order. Runs while the document's FSyncing is
-    /// set; the colour box keeps the colour last picked.
+    /// font, alignment, in this order; the colour box keeps the colour last
+    /// picked. The handlers this sets off write nothing.
     void ShowSelectionFormat(RichEdit *edit);
+    /// Shows the active document's format, if there is one.
+    void ShowActiveFormat();
 
     // --- handlers -----------------------------------------------------------
     void RxSpeedButton9Click();        // bold on or off
@@ -77,11 +70,17 @@ public:
     void UpDown1Changing(bool *AllowChange); // size, before the arrows step
     void ColorComboBox1Change();       // colour
 
+Q_SIGNALS:
+    /// The font box changed (by the user or by a showing): the special
+    /// characters list takes the name; an empty name leaves it.
+    void FontNameChanged(const QString &name);
+
 private:
     void styleClick(QToolButton *button, int flag);
     void paragraphClick(const ParaFormat &format, int fields);
     RichEdit *activeEdit() const;
     bool activeSyncing() const;
 
-    Hooks FHooks;
+    ActiveDocumentSource &FActive;
+    bool FShowing = false; ///< set while ShowSelectionFormat runs
 };

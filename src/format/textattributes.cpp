@@ -1,6 +1,6 @@
 #include "format/textattributes.h"
 
-#include "platform/richedit.h"
+#include "widgets/richedit.h"
 
 TTextAttributes::TTextAttributes(RichEdit *edit) : m_edit(edit), m_selection(edit->SelectionLength() > 0) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/formats.h"
+#include "model/formats.h"
 
 class RichEdit;
 

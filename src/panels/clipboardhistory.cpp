@@ -1,11 +1,14 @@
 #include "panels/clipboardhistory.h"
 
-#include "platform/beep.h"
-#include "platform/clipboardtext.h"
-#include "platform/designer.h"
-#include "platform/errordisplay.h"
-#include "platform/errors.h"
-#include "platform/richedit.h"
+#include "model/textchars.h"
+#include "widgets/activedocumentsource.h"
+
+#include "widgets/beep.h"
+#include "system/clipboardtext.h"
+#include "widgets/designer.h"
+#include "widgets/errordisplay.h"
+#include "system/errors.h"
+#include "widgets/richedit.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,15 +23,12 @@ namespace {
 
 const QString kCannotInsert = QStringLiteral("Kann Zeile nicht einfügen");
 
-bool isLineBreak(char16_t u)
-{
-    return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x2028 || u == 0x2029;
-}
+using textchars::isLineBreak;
 
 } // namespace
 
-ClipboardHistory::ClipboardHistory(QWidget *parent, EditLookup activeEdit)
-    : QFrame(parent), FActiveEdit(std::move(activeEdit)), FCapacity(std::numeric_limits<int>::max())
+ClipboardHistory::ClipboardHistory(QWidget *parent, const ActiveDocumentSource *active)
+    : QFrame(parent), FActive(active), FCapacity(std::numeric_limits<int>::max())
 {
     setObjectName(QStringLiteral("Panel6"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -172,7 +172,7 @@ void ClipboardHistory::RxSpeedButton18Click()
 
 void ClipboardHistory::TextListBox1DblClick()
 {
-    RichEdit *edit = FActiveEdit ? FActiveEdit() : nullptr;
+    RichEdit *edit = FActive ? FActive->ActiveEdit() : nullptr;
     if (!edit) {
         Beep();
         return;

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QLineEdit;
+class ActiveDocumentSource;
 class QListWidget;
 class QToolButton;
 class RichEdit;
@@ -20,15 +21,13 @@ class ClipboardHistory : public QFrame
     Q_OBJECT
 
 public:
-    /// The active document's rich text control, or null when none is open.
-    using EditLookup = std::function<RichEdit *()>;
-
     /// Item data role holding an entry's whole text.
     static constexpr int EntryRole = Qt::UserRole;
     /// At most this many characters of an entry are shown in its row.
     static constexpr int RowChars = 256;
 
-    explicit ClipboardHistory(QWidget *parent = nullptr, EditLookup activeEdit = {});
+    /// Entries are appended to `active`'s document (none: the list beeps).
+    explicit ClipboardHistory(QWidget *parent = nullptr, const ActiveDocumentSource *active = nullptr);
     ~ClipboardHistory() override;
 
     QFrame *Panel7;                // holds the two buttons
@@ -37,7 +36,6 @@ public:
     QListWidget *TextListBox1;     // the history
     QLineEdit *Edit1;              // the clipboard's text
 
-    void SetActiveEdit(EditLookup activeEdit) { FActiveEdit = std::move(activeEdit); }
 
     /// Buttons on top, the field at the bottom, the list between them.
     void Dock();
@@ -78,6 +76,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    EditLookup FActiveEdit;
+    const ActiveDocumentSource *FActive;
     int FCapacity;
 };

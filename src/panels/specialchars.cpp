@@ -1,10 +1,12 @@
 #include "panels/specialchars.h"
 
-#include "platform/beep.h"
-#include "platform/codepages.h"
-#include "platform/designer.h"
-#include "platform/errordisplay.h"
-#include "platform/errors.h"
+#include "widgets/activedocumentsource.h"
+#include "widgets/beep.h"
+#include "widgets/richedit.h"
+#include "system/codepages.h"
+#include "widgets/designer.h"
+#include "widgets/errordisplay.h"
+#include "system/errors.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -101,8 +103,8 @@ private:
 
 } // namespace
 
-SpecialChars::SpecialChars(QWidget *parent, InserterLookup activeDocument)
-    : QFrame(parent), FActiveDocument(std::move(activeDocument))
+SpecialChars::SpecialChars(QWidget *parent, const ActiveDocumentSource *active)
+    : QFrame(parent), FActive(active)
 {
     setObjectName(QStringLiteral("Panel5"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -247,11 +249,13 @@ QString SpecialChars::selectedItemText() const
 
 void SpecialChars::ListBox1DblClick()
 {
-    const Inserter insert = FActiveDocument ? FActiveDocument() : Inserter();
-    if (!insert) {
+    RichEdit *edit = FActive ? FActive->ActiveEdit() : nullptr;
+    if (!edit) {
         Beep();
         return;
     }
+    // As a paste of the plain text, the clipboard left as it was.
+    const auto insert = [edit](const QString &text) { edit->InsertPlainText(text); };
     if (CurrentCategory() == Category::Ansi) {
         insert(selectedItemText());
     } else if (CurrentCategory() == Category::Html) {

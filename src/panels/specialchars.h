@@ -5,6 +5,7 @@
 #include <functional>
 
 class QComboBox;
+class ActiveDocumentSource;
 class QListWidget;
 
 /// The special characters panel (`Panel5`): a category box above a list of
@@ -15,20 +16,15 @@ class SpecialChars : public QFrame
     Q_OBJECT
 
 public:
-    /// Inserts a text at the active document's caret, replacing its selection.
-    using Inserter = std::function<void(const QString &text)>;
-    /// The active document's inserter; an empty one when no document is open.
-    using InserterLookup = std::function<Inserter()>;
-
     enum class Category { None, Ansi, Html };
 
-    explicit SpecialChars(QWidget *parent = nullptr, InserterLookup activeDocument = {});
+    /// The characters go to `active`'s document (none: the list only beeps).
+    explicit SpecialChars(QWidget *parent = nullptr, const ActiveDocumentSource *active = nullptr);
     ~SpecialChars() override;
 
     QComboBox *ComboBox1;   // category: "ANSI" or "HTML", editable
     QListWidget *ListBox1;  // the category's characters
 
-    void SetActiveDocument(InserterLookup activeDocument) { FActiveDocument = std::move(activeDocument); }
 
     /// Puts the box on top and the list below it, filling the panel.
     void Dock();
@@ -69,5 +65,5 @@ protected:
 private:
     QString selectedItemText() const;
 
-    InserterLookup FActiveDocument;
+    const ActiveDocumentSource *FActive;
 };

@@ -1,21 +1,28 @@
 #pragma once
 
-#include "platform/findoptions.h"
+#include "model/findoptions.h"
 
 #include <QString>
-#include <functional>
 
+class ActiveDocumentSource;
 class QWidget;
 class RichEdit;
 class TFindDialog;
 class TReplaceDialog;
+
+/// Looks for searchText from the control's selection in the direction the
+/// options give and selects the match (scrolled into view). Returns false and
+/// leaves the control unchanged when the search text or the document is empty
+/// or nothing was found. Reads frDown, frMatchCase and frWholeWord only.
+bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions options);
 
 /// True when the control's selection is the find text, compared without
 /// regard to case by the user's locale; match case and whole word play no
 /// part. An empty selection or find text never matches.
 bool SelectionMatches(const RichEdit &control, const QString &findText);
 
-/// Replace-all in one control: when the selection matches the find text it is
+/// Replace-all in one control (ReplaceAll on its document, the caret put
+/// where that leaves it and scrolled into view): when the selection matches the find text it is
 /// replaced, then every match FindInEdit finds forward from there, each search
 /// starting behind the text just put in, is replaced by replaceText the way
 /// RichEdit::ReplaceSelection does it (the inserted text takes the format of
@@ -27,16 +34,14 @@ int ReplaceAllInEdit(RichEdit &control, const QString &findText, const QString &
                      TFindOptions options);
 
 /// The find and replace commands of the frame, on its one find dialog and one
-/// replace dialog. Every command asks for the active document's control afresh
-/// and beeps when there is none.
+/// replace dialog. Every command asks for the active document afresh and
+/// beeps when there is none.
 class TFindReplace
 {
 public:
-    /// The active document's rich text control, or null.
-    using ActiveControl = std::function<RichEdit *()>;
-
-    /// Creates both dialogs as windows of `owner`, which owns them.
-    TFindReplace(QWidget *owner, ActiveControl activeControl);
+    /// Creates both dialogs as windows of `owner`, which owns them; `active`
+    /// tells the active document and outlives the commands.
+    TFindReplace(QWidget *owner, const ActiveDocumentSource &active);
 
     TFindDialog *FindDialog() const { return FFindDialog; }
     TReplaceDialog *ReplaceDialog() const { return FReplaceDialog; }
@@ -57,7 +62,7 @@ private:
     void ShowSearchEnded(QWidget *over);
 
     QWidget *FOwner;
-    ActiveControl FActiveControl;
+    const ActiveDocumentSource &FActive;
     TFindDialog *FFindDialog;
     TReplaceDialog *FReplaceDialog;
 };

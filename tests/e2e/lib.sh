@@ -3,7 +3,7 @@
 #
 #   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 #   source "$here/lib.sh"
-#   e2e_require Xvfb xdotool            # exits 77 (skipped) when a tool is missing
+#   e2e_require Xvfb xdotool            # skips the script when a tool is missing
 #   e2e_require_a11y                    # the same for the accessibility reader
 #   e2e_init                            # $E2E_WORK (temporary folder), cleanup on exit
 #   e2e_start_x                         # Xvfb on a free display; exports DISPLAY
@@ -21,7 +21,8 @@
 # Functions:
 #   fail MESSAGE...          prints "FAIL: MESSAGE" and the tail of the program's
 #                            output, then exits 1 (cleanup runs through the trap)
-#   skip MESSAGE...          prints "SKIP: MESSAGE" and exits 77
+#   skip MESSAGE...          prints "SKIP: MESSAGE" and exits 77 (skipped); under
+#                            CI a failure instead, see ../skip.sh
 #   wait_for SECONDS CMD...  runs CMD every 0.2 s until it succeeds; 1 after SECONDS
 #   find_window NAME SECS    the first visible X window whose title matches NAME
 #   e2e_wait_frame VAR SECS  waits for the program's frame (a visible window whose
@@ -55,10 +56,8 @@ _e2e_pids=()
 _e2e_cleanup_cmds=()
 _e2e_python=""
 
-skip() {
-  echo "SKIP: $*" >&2
-  exit 77
-}
+# skip and require_tools: a missing tool skips the test, or fails it under CI.
+source "$E2E_LIB_DIR/../skip.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -71,10 +70,7 @@ fail() {
 
 # e2e_require TOOL...: skips the whole script when one of the tools is missing.
 e2e_require() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-  done
+  require_tools "$@"
 }
 
 # The first python3 on the path, or the system's, that has the AT-SPI bindings

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "model/formats.h"
+
+#include <QFont>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextListFormat>
+
+/// How the program's formats live inside a QTextDocument. The RTF reader and
+/// writer and the rich text control all go through these helpers, so there is
+/// one convention:
+///  - font face: the first of fontFamilies(); size: kSizeTwips, the size as
+///    written, with fontPointSize() the size the text is drawn at: the same,
+///    but kept between kMinShownPoints and kMaxShownPoints (see setSizeTwips);
+///    colour: the foreground brush, no brush meaning
+///    automatic; bold is a weight of QFont::Bold or more.
+///  - indents: block margins in pixels at 96 dpi, i.e. twips / 15. The left
+///    margin is the indent of the second and further lines (FirstIndent +
+///    LeftIndent), textIndent the first line's offset from it (-LeftIndent).
+///  - bullets: the block belongs to a QTextList of style ListDisc. Qt draws a
+///    bullet just left of the first line's text, whereas the bullet belongs at
+///    the first-line indent with the text hanging at the left indent; so a
+///    bulleted block keeps its first-line offset in kFirstLineOffset (twips)
+///    and a textIndent of 0 (see setBulletLayout).
+namespace docformat {
+
+/// First-line offset in twips of a bulleted block (its textIndent is 0).
+constexpr int kFirstLineOffset = QTextFormat::UserProperty + 1;
+/// List format: the level of a nested bullet list (1 the first below the
+/// outermost); absent for the outermost level.
+constexpr int kListLevel = QTextFormat::UserProperty + 3;
+/// Image format of a picture read from RTF: its PNG or JPEG data
+/// (QByteArray) and which of the two it is ("png", "jpeg").
+constexpr int kPictureData = QTextFormat::UserProperty + 4;
+constexpr int kPictureType = QTextFormat::UserProperty + 5;
+/// Image format of a picture in a form the program does not show: the RTF
+/// group it was read as (QByteArray), written back unchanged.
+constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
+/// Character format: the RTF character set (\fcharset) of a font that is not
+/// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
+/// belongs to (see fontCharset()).
+constexpr int kFontCharset = QTextFormat::UserProperty + 2;
+constexpr int kFontCharsetFace = QTextFormat::UserProperty + 7;
+
+/// The indents as written (twips), kept when the shown ones differ.
+constexpr int kStoredLeft = QTextFormat::UserProperty + 8;
+constexpr int kStoredFirst = QTextFormat::UserProperty + 9;
+constexpr int kStoredRight = QTextFormat::UserProperty + 10;
+
+/// Largest indent a paragraph is shown with: 22 inches (1584 points), in
+/// twips. Indents are kept as written, whatever their size or sign, but a
+/// paragraph is laid out with each indent (first line, further lines, right)
+/// held between 0 and this: negative indents start the text at the left
+/// edge of the text area, and no indent pushes text out of reach (the
+/// control widens its layout so that the text keeps a column; see
+/// RichEdit).
+constexpr int kMaxShownIndent = 1584 * 20;
+
+/// The size a format was given, in twips (qint64), when fontPointSize() is
+/// only the size it is drawn at.
+constexpr int kSizeTwips = QTextFormat::UserProperty + 16;
+
+constexpr int kMaxFaceName = 31;
+
+/// Text is drawn no smaller and no larger than this, whatever size it holds:
+/// a font size of 0 or less is invalid to Qt, and glyphs of thousands of
+/// points take the rasterizer minutes and push the text out of reach.
+constexpr double kMinShownPoints = 1.0;
+constexpr double kMaxShownPoints = 1638.0;
+
+/// The size text of `twips` is drawn at, in points.
+double shownPoints(qint64 twips);
+/// Gives `qt` a size: kept exactly (kSizeTwips) and drawn at shownPoints().
+void setSizeTwips(QTextCharFormat &qt, qint64 twips);
+/// The size `qt` was given, in twips; `fallbackPoints` when it has none.
+qint64 sizeTwips(const QTextCharFormat &qt, double fallbackPoints);
+
+inline double twipsToPx(int twips) { return twips / 15.0; }
+inline int pxToTwips(double px) { return qRound(px * 15.0); }
+
+/// The character set of a format's font: 0 (ANSI) unless the format still
+/// has the face its character set was read with. Choosing another face thus
+/// ends the character set, even where formats are merged.
+int fontCharset(const QTextCharFormat &qt);
+/// Gives the format's current face the character set `charset`.
+void setFontCharset(QTextCharFormat &qt, int charset);
+
+/// Reads a Qt character format; properties it lacks come from `base` (the
+/// document's default font).
+CharFormat charFormat(const QTextCharFormat &qt, const QFont &base);
+/// Writes the fields named by `mask` (CharField bits) into `qt`.
+void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt);
+
+/// Indents of a block in twips: {li, fi, ri} as RTF names them
+/// (li: left indent of all lines, fi: first-line offset from li).
+struct TwipIndents
+{
+    int li = 0;
+    int fi = 0;
+    int ri = 0;
+};
+/// The indents as written (kStored* when present, else the margins).
+TwipIndents indents(const QTextBlockFormat &qt);
+/// Keeps `indents` and lays the block out with them held in the shown range.
+void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
+/// The indents a block is laid out with (between 0 and kMaxShownIndent).
+TwipIndents shownIndents(const TwipIndents &indents);
+/// Pixels that a block's indents take from its line: the larger of the
+/// first-line and further-line indents plus the right indent, as shown.
+double shownIndentExtent(const QTextBlockFormat &qt);
+/// Lays a block out for being bulleted (`bulleted` true: first-line offset
+/// moved into kFirstLineOffset, text starting at the left indent, the bullet
+/// left of it) or not (the offset back in textIndent). The indents that
+/// indents() reports stay the same.
+void setBulletLayout(QTextBlockFormat &qt, bool bulleted);
+
+/// The list format of a bulleted paragraph at `level` (0 outermost): a disc,
+/// then circle and square for deeper levels. The list indents nothing itself;
+/// the block's margins place the text.
+QTextListFormat bulletListFormat(int level);
+/// Level of a bullet list (0 when it is no nested list).
+int bulletLevel(const QTextListFormat &list);
+
+/// Space before and after a paragraph in twips, and its line spacing as RTF
+/// holds it: \sl (0 single, > 0 at least, < 0 exactly, in twips; with
+/// \slmult a multiple of single spacing in 240ths).
+struct TwipSpacing
+{
+    int before = 0;
+    int after = 0;
+    int line = 0;
+    bool multiple = false;
+    bool operator==(const TwipSpacing &) const = default;
+};
+TwipSpacing spacing(const QTextBlockFormat &qt);
+void setSpacing(QTextBlockFormat &qt, const TwipSpacing &spacing);
+
+/// The character a decimal tab stop aligns numbers on (the locale's decimal
+/// separator).
+QChar decimalTabChar();
+
+/// Alignment value (ParaFormat::AlignmentValue) of a block and back.
+int alignment(const QTextBlockFormat &qt);
+void setAlignment(QTextBlockFormat &qt, int alignment);
+
+/// The block format fields in points (numbering is read from the block's list).
+ParaFormat paraFormat(const QTextBlockFormat &qt, bool bullet);
+/// Writes the fields named by `mask` except FNumbering (lists are the caller's).
+void applyParaFormat(const ParaFormat &format, int mask, QTextBlockFormat &qt);
+
+} // namespace docformat

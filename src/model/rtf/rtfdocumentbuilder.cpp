@@ -1,0 +1,173 @@
+#include "model/rtf/rtfdocumentbuilder.h"
+
+#include "model/docformat.h"
+
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextListFormat>
+#include <algorithm>
+
+namespace rtf {
+namespace {
+// Bullets carry no numbers, so a long bulleted run can be split into several
+// lists without any visible change; this keeps list upkeep in QTextDocument
+// (which walks all of a list's blocks on every insertion) linear overall.
+constexpr int kMaxBlocksPerList = 256;
+} // namespace
+
+DocumentBuilder::DocumentBuilder(QTextDocument *doc)
+    : m_doc(doc), m_undo(doc->isUndoRedoEnabled())
+{
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->clear();
+    m_cursor = QTextCursor(m_doc);
+    m_cursor.beginEditBlock();
+    m_run.reserve(4096);
+}
+
+DocumentBuilder::~DocumentBuilder()
+{
+    flush();
+    m_cursor.endEditBlock();
+    m_doc->setUndoRedoEnabled(m_undo);
+}
+
+void DocumentBuilder::startRun(const QTextCharFormat *format)
+{
+    m_breakPending = false;
+    if (format != m_runFormat) {
+        flush();
+        m_runFormat = format;
+    }
+    m_blockEmpty = false;
+}
+
+void DocumentBuilder::addText(QStringView text, const QTextCharFormat *format)
+{
+    if (text.isEmpty())
+        return;
+    startRun(format);
+    m_run.append(text);
+}
+
+void DocumentBuilder::addLatin1(QLatin1StringView text, const QTextCharFormat *format)
+{
+    if (text.isEmpty())
+        return;
+    startRun(format);
+    m_run.append(text);
+}
+
+void DocumentBuilder::addChar(QChar c, const QTextCharFormat *format)
+{
+    startRun(format);
+    m_run.append(c);
+}
+
+void DocumentBuilder::addImage(const QTextImageFormat &image)
+{
+    startRun(nullptr);
+    flush();
+    if (m_blockOwed)
+        insertOwedBlock(QTextBlockFormat(), lastCharFormat());
+    m_cursor.insertImage(image);
+    m_lastKnown = false;
+}
+
+void DocumentBuilder::flush()
+{
+    if (m_run.isEmpty())
+        return;
+    if (m_blockOwed)
+        insertOwedBlock(QTextBlockFormat(), lastCharFormat());
+    const QTextCharFormat format = m_runFormat ? *m_runFormat : QTextCharFormat();
+    m_cursor.insertText(m_run, format);
+    m_run.resize(0);
+    setLastCharFormat(format);
+}
+
+const QTextCharFormat &DocumentBuilder::lastCharFormat()
+{
+    if (!m_lastKnown) {
+        m_last = m_cursor.charFormat();
+        m_lastKnown = true;
+    }
+    return m_last;
+}
+
+void DocumentBuilder::setLastCharFormat(const QTextCharFormat &format)
+{
+    m_last = format;
+    // The document keeps no object index in a character's format.
+    if (m_last.hasProperty(QTextFormat::ObjectIndex))
+        m_last.clearProperty(QTextFormat::ObjectIndex);
+    m_lastKnown = true;
+}
+
+void DocumentBuilder::insertOwedBlock(const QTextBlockFormat &block, const QTextCharFormat &charFormat)
+{
+    m_blockOwed = false;
+    // Taken by value: charFormat may be m_last itself.
+    const QTextCharFormat format = charFormat;
+    m_cursor.insertBlock(block, format);
+    setLastCharFormat(format);
+}
+
+void DocumentBuilder::addToList(int bulletLevel)
+{
+    const bool bullet = bulletLevel >= 0;
+    if (bullet) {
+        const int level = std::min(bulletLevel, kLevels - 1);
+        if (!m_previousBullet)
+            std::fill(std::begin(m_lists), std::end(m_lists), nullptr);
+        // A deeper level starts afresh below its parent item.
+        std::fill(std::begin(m_lists) + level + 1, std::end(m_lists), nullptr);
+        if (m_lists[level] && m_listBlocks[level] < kMaxBlocksPerList) {
+            m_lists[level]->add(m_cursor.block());
+            ++m_listBlocks[level];
+        } else {
+            QTextListFormat lf = docformat::bulletListFormat(level);
+            m_lists[level] = m_cursor.createList(lf);
+            m_listBlocks[level] = 1;
+        }
+    }
+    m_previousBullet = bullet;
+}
+
+void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+{
+    if (m_blockOwed) {
+        // The paragraph's text is still one run: its block goes in with its
+        // final formats, and the run after it.
+        insertOwedBlock(block, m_blockEmpty && charFormat ? *charFormat : lastCharFormat());
+        flush();
+    } else {
+        flush();
+        if (m_blockEmpty && charFormat) {
+            m_cursor.setBlockCharFormat(*charFormat);
+            setLastCharFormat(*charFormat);
+        }
+        m_cursor.setBlockFormat(block);
+    }
+    addToList(bulletLevel);
+}
+
+void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+{
+    formatBlock(block, bulletLevel, charFormat);
+    m_breakPending = true;
+    m_blockOwed = true;
+    m_blockEmpty = true;
+}
+
+void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_breakPending)
+        formatBlock(block, bulletLevel, charFormat);
+    flush();
+}
+
+} // namespace rtf

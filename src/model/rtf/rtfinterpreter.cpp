@@ -1,0 +1,1362 @@
+#include "model/rtf/rtfinterpreter.h"
+#include "model/textchars.h"
+
+#include "system/codepages.h"
+#include "model/docformat.h"
+#include "model/formats.h"
+#include "model/rtf/rtfdocumentbuilder.h"
+
+#include <QBrush>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+
+namespace rtf {
+
+/// How a control word acts: the classes RTF itself defines.
+enum class Kind : unsigned char {
+    Flag,        ///< acts by being there; a parameter is ignored
+    Toggle,      ///< on without parameter or with a non-zero one, off with 0
+    Value,       ///< needs its parameter (or the default of the table)
+    Symbol,      ///< stands for one character
+    Destination  ///< starts a destination for the rest of its group
+};
+
+enum class Id : unsigned char {
+    None,
+    // document
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
+    // destinations with our own handling
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest,
+    // font, colour and list tables
+    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
+    // old-style numbering
+    PnBullet, PnNumbered,
+    // character
+    Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, ColorFg, Hidden,
+    // paragraph
+    Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
+    Sb, Sa, Sl, SlMult, Tx, TabKind,
+    // notes and pictures
+    FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    // breaks and tables
+    Par, Line, Cell, Row,
+    // characters
+    Char
+};
+
+struct Keyword
+{
+    const char *name;
+    Kind kind;
+    Id id;
+    int data; // default parameter, character or destination
+};
+
+namespace {
+
+constexpr int D(Destination d) { return static_cast<int>(d); }
+
+// Every control word the reader acts on. Words not listed are skipped.
+constexpr Keyword kKeywords[] = {
+    // document and code pages
+    {"ansi", Kind::Flag, Id::Ansi, 0},
+    {"mac", Kind::Flag, Id::Mac, 0},
+    {"pc", Kind::Flag, Id::Pc, 0},
+    {"pca", Kind::Flag, Id::Pca, 0},
+    {"ansicpg", Kind::Value, Id::AnsiCpg, 1252},
+    {"deff", Kind::Value, Id::Deff, 0},
+    {"uc", Kind::Value, Id::Uc, 1},
+    {"u", Kind::Value, Id::U, 0},
+    {"bin", Kind::Value, Id::Bin, 0},
+    // destinations read for their content
+    {"fonttbl", Kind::Destination, Id::FontTable, D(Destination::FontTable)},
+    {"colortbl", Kind::Destination, Id::ColorTable, D(Destination::ColorTable)},
+    {"listtable", Kind::Destination, Id::ListTable, D(Destination::ListTable)},
+    {"listoverridetable", Kind::Destination, Id::ListOverrideTable, D(Destination::ListOverrideTable)},
+    {"pn", Kind::Destination, Id::Pn, D(Destination::Pn)},
+    {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
+    {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
+    {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
+    {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
+    {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
+    {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
+    // destinations that hold no document text
+    {"info", Kind::Destination, Id::SkipDest, 0},
+    {"stylesheet", Kind::Destination, Id::SkipDest, 0},
+    {"nonshppict", Kind::Destination, Id::SkipDest, 0},
+    {"shp", Kind::Destination, Id::SkipDest, 0},
+    {"shpgrp", Kind::Destination, Id::SkipDest, 0},
+    {"shpinst", Kind::Destination, Id::SkipDest, 0},
+    {"do", Kind::Destination, Id::SkipDest, 0},
+    {"object", Kind::Destination, Id::SkipDest, 0},
+    {"objdata", Kind::Destination, Id::SkipDest, 0},
+    {"header", Kind::Destination, Id::SkipDest, 0},
+    {"headerl", Kind::Destination, Id::SkipDest, 0},
+    {"headerr", Kind::Destination, Id::SkipDest, 0},
+    {"headerf", Kind::Destination, Id::SkipDest, 0},
+    {"footer", Kind::Destination, Id::SkipDest, 0},
+    {"footerl", Kind::Destination, Id::SkipDest, 0},
+    {"footerr", Kind::Destination, Id::SkipDest, 0},
+    {"footerf", Kind::Destination, Id::SkipDest, 0},
+    {"annotation", Kind::Destination, Id::SkipDest, 0},
+    {"atnid", Kind::Destination, Id::SkipDest, 0},
+    {"atnauthor", Kind::Destination, Id::SkipDest, 0},
+    {"fldinst", Kind::Destination, Id::SkipDest, 0},
+    {"themedata", Kind::Destination, Id::SkipDest, 0},
+    {"colorschememapping", Kind::Destination, Id::SkipDest, 0},
+    {"datastore", Kind::Destination, Id::SkipDest, 0},
+    {"latentstyles", Kind::Destination, Id::SkipDest, 0},
+    {"xmlnstbl", Kind::Destination, Id::SkipDest, 0},
+    {"xmlnsdecl", Kind::Destination, Id::SkipDest, 0},
+    {"generator", Kind::Destination, Id::SkipDest, 0},
+    {"rsidtbl", Kind::Destination, Id::SkipDest, 0},
+    {"filetbl", Kind::Destination, Id::SkipDest, 0},
+    {"revtbl", Kind::Destination, Id::SkipDest, 0},
+    {"pgdsctbl", Kind::Destination, Id::SkipDest, 0},
+    {"protusertbl", Kind::Destination, Id::SkipDest, 0},
+    {"listpicture", Kind::Destination, Id::SkipDest, 0},
+    {"listname", Kind::Destination, Id::SkipDest, 0},
+    {"leveltext", Kind::Destination, Id::SkipDest, 0},
+    {"levelnumbers", Kind::Destination, Id::SkipDest, 0},
+    {"pntxta", Kind::Destination, Id::SkipDest, 0},
+    {"pntxtb", Kind::Destination, Id::SkipDest, 0},
+    {"pnseclvl", Kind::Destination, Id::SkipDest, 0},
+    {"falt", Kind::Destination, Id::SkipDest, 0},
+    {"panose", Kind::Destination, Id::SkipDest, 0},
+    {"fontemb", Kind::Destination, Id::SkipDest, 0},
+    {"fontfile", Kind::Destination, Id::SkipDest, 0},
+    {"template", Kind::Destination, Id::SkipDest, 0},
+    {"docvar", Kind::Destination, Id::SkipDest, 0},
+    {"userprops", Kind::Destination, Id::SkipDest, 0},
+    {"ftnsep", Kind::Destination, Id::SkipDest, 0},
+    {"ftnsepc", Kind::Destination, Id::SkipDest, 0},
+    {"ftncn", Kind::Destination, Id::SkipDest, 0},
+    {"aftnsep", Kind::Destination, Id::SkipDest, 0},
+    {"aftnsepc", Kind::Destination, Id::SkipDest, 0},
+    {"aftncn", Kind::Destination, Id::SkipDest, 0},
+    {"xe", Kind::Destination, Id::SkipDest, 0},
+    {"tc", Kind::Destination, Id::SkipDest, 0},
+    {"tcn", Kind::Destination, Id::SkipDest, 0},
+    {"txe", Kind::Destination, Id::SkipDest, 0},
+    {"rxe", Kind::Destination, Id::SkipDest, 0},
+    {"bkmkstart", Kind::Destination, Id::SkipDest, 0},
+    {"bkmkend", Kind::Destination, Id::SkipDest, 0},
+    {"mmathPr", Kind::Destination, Id::SkipDest, 0},
+    {"wgrffmtfilter", Kind::Destination, Id::SkipDest, 0},
+    {"background", Kind::Destination, Id::SkipDest, 0},
+    {"formfield", Kind::Destination, Id::SkipDest, 0},
+    {"nesttableprops", Kind::Destination, Id::SkipDest, 0},
+    {"nonesttables", Kind::Destination, Id::SkipDest, 0},
+    {"htmltag", Kind::Destination, Id::SkipDest, 0},
+    {"mhtmltag", Kind::Destination, Id::SkipDest, 0},
+    {"author", Kind::Destination, Id::SkipDest, 0},
+    {"title", Kind::Destination, Id::SkipDest, 0},
+    {"subject", Kind::Destination, Id::SkipDest, 0},
+    {"operator", Kind::Destination, Id::SkipDest, 0},
+    {"company", Kind::Destination, Id::SkipDest, 0},
+    {"comment", Kind::Destination, Id::SkipDest, 0},
+    {"doccomm", Kind::Destination, Id::SkipDest, 0},
+    {"keywords", Kind::Destination, Id::SkipDest, 0},
+    // font, colour and list tables
+    {"fcharset", Kind::Value, Id::FCharset, 0},
+    {"cpg", Kind::Value, Id::Cpg, 0},
+    {"red", Kind::Value, Id::Red, 0},
+    {"green", Kind::Value, Id::Green, 0},
+    {"blue", Kind::Value, Id::Blue, 0},
+    {"list", Kind::Flag, Id::List, 0},
+    {"listlevel", Kind::Flag, Id::ListLevel, 0},
+    {"levelnfc", Kind::Value, Id::LevelNfc, 0},
+    {"levelnfcn", Kind::Value, Id::LevelNfc, 0},
+    {"listid", Kind::Value, Id::ListId, 0},
+    {"listoverride", Kind::Flag, Id::ListOverride, 0},
+    // old-style numbering: a bullet or a number
+    {"pnlvlblt", Kind::Flag, Id::PnBullet, 0},
+    {"pnlvlbody", Kind::Flag, Id::PnNumbered, 0},
+    {"pnlvlcont", Kind::Flag, Id::PnNumbered, 0},
+    {"pnlvl", Kind::Flag, Id::PnNumbered, 0},
+    // character
+    {"plain", Kind::Flag, Id::Plain, 0},
+    {"b", Kind::Toggle, Id::Bold, 0},
+    {"i", Kind::Toggle, Id::Italic, 0},
+    {"ul", Kind::Toggle, Id::Underline, 0},
+    {"uld", Kind::Toggle, Id::Underline, 0},
+    {"uldash", Kind::Toggle, Id::Underline, 0},
+    {"uldashd", Kind::Toggle, Id::Underline, 0},
+    {"uldashdd", Kind::Toggle, Id::Underline, 0},
+    {"uldb", Kind::Toggle, Id::Underline, 0},
+    {"ulhwave", Kind::Toggle, Id::Underline, 0},
+    {"ulldash", Kind::Toggle, Id::Underline, 0},
+    {"ulth", Kind::Toggle, Id::Underline, 0},
+    {"ulthd", Kind::Toggle, Id::Underline, 0},
+    {"ulthdash", Kind::Toggle, Id::Underline, 0},
+    {"ulthdashd", Kind::Toggle, Id::Underline, 0},
+    {"ulthdashdd", Kind::Toggle, Id::Underline, 0},
+    {"ulthldash", Kind::Toggle, Id::Underline, 0},
+    {"ululdbwave", Kind::Toggle, Id::Underline, 0},
+    {"ulw", Kind::Toggle, Id::Underline, 0},
+    {"ulwave", Kind::Toggle, Id::Underline, 0},
+    {"ulnone", Kind::Flag, Id::UnderlineNone, 0},
+    {"strike", Kind::Toggle, Id::Strike, 0},
+    {"striked", Kind::Toggle, Id::Strike, 0},
+    {"f", Kind::Value, Id::Font, 0},
+    {"fs", Kind::Value, Id::FontSize, 24},
+    {"cf", Kind::Value, Id::ColorFg, 0},
+    {"v", Kind::Toggle, Id::Hidden, 0},
+    // paragraph
+    {"pard", Kind::Flag, Id::Pard, 0},
+    {"ql", Kind::Flag, Id::AlignLeft, 0},
+    {"qc", Kind::Flag, Id::AlignCenter, 0},
+    {"qr", Kind::Flag, Id::AlignRight, 0},
+    {"qj", Kind::Flag, Id::AlignJustify, 0},
+    {"qd", Kind::Flag, Id::AlignJustify, 0},
+    {"fi", Kind::Value, Id::Fi, 0},
+    {"li", Kind::Value, Id::Li, 0},
+    {"ri", Kind::Value, Id::Ri, 0},
+    {"ls", Kind::Value, Id::Ls, 0},
+    {"ilvl", Kind::Value, Id::Ilvl, 0},
+    {"sb", Kind::Value, Id::Sb, 0},
+    {"sa", Kind::Value, Id::Sa, 0},
+    {"sl", Kind::Value, Id::Sl, 0},
+    {"slmult", Kind::Value, Id::SlMult, 0},
+    {"tx", Kind::Value, Id::Tx, 0},
+    {"tqc", Kind::Flag, Id::TabKind, QTextOption::CenterTab},
+    {"tqr", Kind::Flag, Id::TabKind, QTextOption::RightTab},
+    {"tqdec", Kind::Flag, Id::TabKind, QTextOption::DelimiterTab},
+    // notes and pictures
+    {"chftn", Kind::Flag, Id::FootnoteMark, 0},
+    {"pngblip", Kind::Flag, Id::PictType, 1},
+    {"jpegblip", Kind::Flag, Id::PictType, 2},
+    {"picw", Kind::Value, Id::PicW, 0},
+    {"pich", Kind::Value, Id::PicH, 0},
+    {"picwgoal", Kind::Value, Id::PicWGoal, 0},
+    {"pichgoal", Kind::Value, Id::PicHGoal, 0},
+    {"picscalex", Kind::Value, Id::PicScaleX, 100},
+    {"picscaley", Kind::Value, Id::PicScaleY, 100},
+    // breaks: the control counts a line break as a paragraph break, so
+    // every break becomes a real paragraph
+    {"par", Kind::Flag, Id::Par, 0},
+    {"sect", Kind::Flag, Id::Par, 0},
+    {"line", Kind::Flag, Id::Line, 0},
+    {"page", Kind::Flag, Id::Line, 0},
+    {"column", Kind::Flag, Id::Line, 0},
+    {"cell", Kind::Flag, Id::Cell, 0},
+    {"nestcell", Kind::Flag, Id::Cell, 0},
+    {"row", Kind::Flag, Id::Row, 0},
+    {"nestrow", Kind::Flag, Id::Row, 0},
+    // characters
+    {"tab", Kind::Symbol, Id::Char, '\t'},
+    {"lquote", Kind::Symbol, Id::Char, 0x2018},
+    {"rquote", Kind::Symbol, Id::Char, 0x2019},
+    {"ldblquote", Kind::Symbol, Id::Char, 0x201C},
+    {"rdblquote", Kind::Symbol, Id::Char, 0x201D},
+    {"bullet", Kind::Symbol, Id::Char, 0x2022},
+    {"endash", Kind::Symbol, Id::Char, 0x2013},
+    {"emdash", Kind::Symbol, Id::Char, 0x2014},
+    {"enspace", Kind::Symbol, Id::Char, 0x2002},
+    {"emspace", Kind::Symbol, Id::Char, 0x2003},
+    {"qmspace", Kind::Symbol, Id::Char, 0x2005},
+    {"zwj", Kind::Symbol, Id::Char, 0x200D},
+    {"zwnj", Kind::Symbol, Id::Char, 0x200C},
+    {"zwbo", Kind::Symbol, Id::Char, 0x200B},
+    {"ltrmark", Kind::Symbol, Id::Char, 0x200E},
+    {"rtlmark", Kind::Symbol, Id::Char, 0x200F},
+};
+
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+/// The keyword table sorted by name, for binary search.
+const std::array<const Keyword *, kKeywordCount> &sortedKeywords()
+{
+    static const auto table = [] {
+        std::array<const Keyword *, kKeywordCount> t{};
+        for (size_t i = 0; i < kKeywordCount; ++i)
+            t[i] = &kKeywords[i];
+        std::sort(t.begin(), t.end(), [](const Keyword *a, const Keyword *b) {
+            return QByteArrayView(a->name) < QByteArrayView(b->name);
+        });
+        return t;
+    }();
+    return table;
+}
+
+const Keyword *lookup(QByteArrayView name)
+{
+    const auto &t = sortedKeywords();
+    auto it = std::lower_bound(t.begin(), t.end(), name,
+                               [](const Keyword *k, QByteArrayView n) { return QByteArrayView(k->name) < n; });
+    if (it != t.end() && QByteArrayView((*it)->name) == name)
+        return *it;
+    return nullptr;
+}
+
+constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows
+constexpr int kMaxTabs = 64;
+constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
+
+bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+size_t CharStateHash::operator()(const CharState &s) const noexcept
+{
+    size_t h = static_cast<size_t>(s.font) * 1000003u;
+    h ^= static_cast<size_t>(s.halfPoints) * 8191u;
+    h ^= static_cast<size_t>(s.color) * 131071u;
+    h ^= (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u)
+         | (s.hidden ? 16u : 0u);
+    return h;
+}
+
+size_t BlockKeyHash::operator()(const BlockKey &k) const noexcept
+{
+    const ParaState &p = k.para;
+    size_t h = size_t(k.bulletLevel + 1) * 31u + size_t(p.alignment);
+    for (int v : {p.li, p.fi, p.ri, p.sb, p.sa, p.sl, int(p.slmult), int(p.pnBullet), p.ls, p.ilvl})
+        h = h * 1000003u ^ size_t(v);
+    for (const TabStop &t : p.tabs)
+        h = h * 8191u ^ size_t(t.position * 4 + t.type);
+    return h;
+}
+
+Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
+{
+    m_stack.reserve(64);
+    m_stack.emplace_back(); // outside every group
+}
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::run(QByteArrayView data)
+{
+    Tokenizer tok(data);
+    m_data = data;
+    while (!m_done) {
+        const Token t = tok.next();
+        if (t.type == Token::End)
+            break;
+        m_offset = tok.offset();
+        if (t.type == Token::GroupStart)
+            m_groupOffset = m_offset - 1;
+
+        if (m_stack.size() == 1 && t.type != Token::GroupStart)
+            continue; // nothing before the document's group
+
+        if (m_skipDepth > 0) {
+            if (t.type == Token::GroupStart) {
+                ++m_skipDepth;
+            } else if (t.type == Token::GroupEnd) {
+                if (--m_skipDepth == 0)
+                    popGroup(); // the group that started the skipping
+            } else if (t.type == Token::Word && t.name == "bin" && t.hasParam) {
+                tok.skipBytes(t.param);
+            }
+            continue;
+        }
+
+        QByteArrayView text = t.name;
+        if (t.type != Token::HexByte && !m_hex.isEmpty()) {
+            // Writers escape a double-byte character's lead byte but may leave
+            // a printable trail byte as it is ("\'83e" for one character).
+            if (t.type == Token::Text && m_ucSkip == 0 && endsInLeadByte()) {
+                m_hex.append(text.front());
+                text = text.sliced(1);
+            }
+            flushHex();
+        }
+        const bool groupStart = m_groupStart;
+        m_groupStart = false;
+        const bool star = m_star;
+        m_star = false;
+
+        switch (t.type) {
+        case Token::GroupStart:
+            m_ucSkip = 0;
+            pushGroup();
+            break;
+        case Token::GroupEnd:
+            m_ucSkip = 0;
+            popGroup();
+            break;
+        case Token::HexByte:
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            m_hex.append(static_cast<char>(t.byte));
+            break;
+        case Token::Text:
+            textBytes(text);
+            break;
+        case Token::Symbol:
+            if (t.symbol == '*' && groupStart) {
+                m_star = true;
+                m_groupStart = true; // the destination word still counts as the group's first
+                break;
+            }
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            symbol(t.symbol);
+            break;
+        case Token::Word: {
+            if (t.name == "bin") {
+                // Binary data is never text; skip it by its count, bounded by the data.
+                if (m_ucSkip > 0)
+                    --m_ucSkip;
+                if (t.hasParam && top().dest == Destination::Pict) {
+                    m_pict.data.append(tok.takeBytes(t.param));
+                    m_pict.pendingNibble = -1;
+                } else if (t.hasParam) {
+                    tok.skipBytes(t.param);
+                }
+                m_offset = tok.offset();
+                break;
+            }
+            if (m_ucSkip > 0) {
+                --m_ucSkip;
+                break;
+            }
+            if (star) {
+                const Keyword *k = lookup(t.name);
+                if (!k || k->kind != Kind::Destination) {
+                    enterSkip();
+                    break;
+                }
+            }
+            word(t);
+            break;
+        }
+        case Token::End:
+            break;
+        }
+    }
+    if (!m_hex.isEmpty())
+        flushHex();
+    resolveListText();
+    if (!m_notes.empty()) {
+        appendNotes();
+        return;
+    }
+    const int level = bulletLevel(top().para);
+    m_builder.finish(blockFormat(top().para, level), level, currentCharFormat());
+}
+
+void Interpreter::pushGroup()
+{
+    if (static_cast<int>(m_stack.size()) > kMaxDepth) {
+        // Far deeper than any writer nests: the group's text is read with the
+        // state of the deepest saved group, and nothing is saved for it.
+        ++m_overflow;
+        m_groupStart = true;
+        return;
+    }
+    GroupState s = m_stack.back();
+    m_stack.push_back(s);
+    m_groupStart = true;
+}
+
+void Interpreter::popGroup()
+{
+    if (m_overflow > 0) {
+        --m_overflow;
+        return;
+    }
+    if (m_stack.size() <= 2) {
+        // The document's own group is closed; its state formats the last
+        // paragraph. Whatever follows is not part of the document.
+        m_done = true;
+        return;
+    }
+    const GroupState inner = m_stack.back();
+    m_stack.pop_back();
+    GroupState &outer = m_stack.back();
+    if (inner.dest != outer.dest) {
+        switch (inner.dest) {
+        case Destination::Pn:
+            outer.para.pnBullet = m_pnBullet;
+            break;
+        case Destination::ListText:
+            m_listTextPending = !m_listText.isEmpty();
+            break;
+        case Destination::Note:
+            noteEnd(inner);
+            break;
+        case Destination::Pict:
+            if (!inner.chr.hidden)
+                pictEnd(outer.dest);
+            break;
+        case Destination::FontTable:
+        case Destination::ColorTable:
+            invalidateFormats();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Interpreter::enterSkip()
+{
+    m_skipDepth = 1;
+}
+
+void Interpreter::destination(Destination d)
+{
+    if (m_stack.size() <= 2 && d != Destination::Text) {
+        // A destination word right in the document group (not in a group of
+        // its own) would swallow the whole document: ignore it.
+        return;
+    }
+    if (m_overflow > 0) {
+        // No state of its own to hold the destination: drop the group.
+        if (d != Destination::Text)
+            enterSkip();
+        return;
+    }
+    GroupState &s = top();
+    switch (d) {
+    case Destination::Text:
+        if (s.dest == Destination::Note)
+            return; // a field result or picture group inside a note stays in the note
+        break;
+    case Destination::Note:
+        if (s.dest != Destination::Text) {
+            enterSkip(); // a note inside a note or outside the text
+            return;
+        }
+        noteStart();
+        break;
+    case Destination::Pict:
+        if (!isBody(s.dest)) {
+            enterSkip();
+            return;
+        }
+        m_pict = Pict();
+        m_pict.start = m_groupOffset;
+        break;
+    case Destination::Pn:
+        m_pnBullet = false;
+        break;
+    case Destination::ListText:
+        if (s.dest != Destination::ListText) {
+            m_listText.clear();
+            m_listTextPending = false;
+        }
+        break;
+    case Destination::FontTable:
+        m_currentFont = -1;
+        dropCodePageCache();
+        break;
+    case Destination::ColorTable:
+        m_colors.clear();
+        m_pendingColor = ColorEntry();
+        break;
+    default:
+        break;
+    }
+    s.dest = d;
+}
+
+void Interpreter::word(const Token &t)
+{
+    const Keyword *k = lookup(t.name);
+    if (!k)
+        return; // unknown words are skipped
+    GroupState &s = top();
+    const bool on = !t.hasParam || t.param != 0;
+    const int value = t.hasParam ? t.param : k->data;
+
+    switch (k->kind) {
+    case Kind::Destination:
+        if (k->id == Id::SkipDest) {
+            if (m_stack.size() > 2)
+                enterSkip();
+            return;
+        }
+        destination(static_cast<Destination>(k->data));
+        return;
+    case Kind::Symbol:
+        if (isBody(s.dest) || s.dest == Destination::ListText)
+            emitSpecial(static_cast<char32_t>(k->data));
+        return;
+    default:
+        break;
+    }
+
+    switch (k->id) {
+    case Id::Ansi:
+    case Id::Mac:
+    case Id::Pc:
+    case Id::Pca:
+    case Id::AnsiCpg:
+    case Id::FCharset:
+    case Id::Cpg:
+    case Id::Font:
+        dropCodePageCache();
+        break;
+    default:
+        break;
+    }
+
+    switch (k->id) {
+    case Id::Ansi: m_docCodePage = m_charsetCodePage = 1252; break;
+    case Id::Mac: m_docCodePage = m_charsetCodePage = 10000; break;
+    case Id::Pc: m_docCodePage = m_charsetCodePage = 437; break;
+    case Id::Pca: m_docCodePage = m_charsetCodePage = 850; break;
+    case Id::AnsiCpg:
+        if (value > 0 && value < 65536)
+            m_docCodePage = value;
+        break;
+    case Id::Deff:
+        m_deff = value;
+        if (m_stack.size() <= 2)
+            s.chr.font = value;
+        break;
+    case Id::Uc: s.uc = qBound(0, value, 1 << 20); break;
+    case Id::U:
+        // A signed 16-bit number: negative values stand for the upper half.
+        // Anything beyond is no character, and its fallback text stands.
+        if (value >= -32768 && value <= 65535) {
+            char32_t c = static_cast<char32_t>(value < 0 ? value + 65536 : value);
+            if (c < 0x20 && c != 0x0A && c != 0x0D) {
+                // A control character named by number is that character (our
+                // writer writes them so); LF and CR are handled as before.
+                if (isBody(s.dest)) {
+                    const char16_t one = static_cast<char16_t>(c);
+                    emitText(QStringView(&one, 1));
+                }
+            } else {
+                // Writers give a symbol font's glyphs as private-use characters
+                // (U+F061 for the Symbol font's alpha); this font's are known.
+                if (c >= 0xF000 && c <= 0xF0FF && isBody(s.dest)
+                    && codePage() == codepages::kSymbolFontCodePage)
+                    c = codepages::decodeByte(static_cast<unsigned char>(c - 0xF000), codepages::kSymbolFontCodePage).unicode();
+                emitSpecial(c);
+            }
+            m_ucSkip = s.uc;
+        }
+        break;
+
+    case Id::FCharset:
+        if (s.dest == Destination::FontTable && m_fonts.contains(m_currentFont)) {
+            Font &f = m_fonts[m_currentFont];
+            f.charset = value;
+            if (value != 0 && value != 1)
+                f.codePage = codepages::codePageForCharset(value);
+        }
+        break;
+    case Id::Cpg:
+        if (s.dest == Destination::FontTable && m_fonts.contains(m_currentFont) && value > 0 && value < 65536)
+            m_fonts[m_currentFont].codePage = value;
+        break;
+    case Id::Red:
+    case Id::Green:
+    case Id::Blue:
+        if (s.dest == Destination::ColorTable) {
+            QColor &c = m_pendingColor.color;
+            if (m_pendingColor.automatic) {
+                c = QColor(0, 0, 0);
+                m_pendingColor.automatic = false;
+            }
+            const int v = qBound(0, value, 255);
+            if (k->id == Id::Red)
+                c.setRed(v);
+            else if (k->id == Id::Green)
+                c.setGreen(v);
+            else
+                c.setBlue(v);
+        }
+        break;
+    case Id::List:
+        if (s.dest == Destination::ListTable && m_lists.size() < 100000)
+            m_lists.emplace_back();
+        break;
+    case Id::ListLevel:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16)
+            m_lists.back().levelNfc.push_back(0);
+        break;
+    case Id::LevelNfc:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty())
+            m_lists.back().levelNfc.back() = value;
+        break;
+    case Id::ListId:
+        if (s.dest == Destination::ListTable && !m_lists.empty()) {
+            m_lists.back().id = value;
+            if (!m_listById.contains(value))
+                m_listById.insert(value, static_cast<int>(m_lists.size() - 1));
+        }
+        else if (s.dest == Destination::ListOverrideTable) {
+            m_overrideListId = value;
+            if (m_overrideLs > 0) // \ls came first
+                m_overrides.insert(m_overrideLs, value);
+        }
+        break;
+    case Id::ListOverride:
+        if (s.dest == Destination::ListOverrideTable)
+            m_overrideListId = m_overrideLs = 0;
+        break;
+
+    case Id::PnBullet:
+        if (s.dest == Destination::Pn)
+            m_pnBullet = true;
+        break;
+    case Id::PnNumbered:
+        if (s.dest == Destination::Pn)
+            m_pnBullet = false;
+        break;
+
+    case Id::Plain:
+        s.chr = CharState();
+        s.chr.font = m_deff;
+        break;
+    case Id::Bold: s.chr.bold = on; break;
+    case Id::Italic: s.chr.italic = on; break;
+    case Id::Underline: s.chr.underline = on; break;
+    case Id::UnderlineNone: s.chr.underline = false; break;
+    case Id::Strike: s.chr.strike = on; break;
+    case Id::Hidden: s.chr.hidden = on; break;
+    case Id::Font:
+        if (s.dest == Destination::FontTable) {
+            m_currentFont = value;
+            m_fonts[value] = Font();
+        } else {
+            s.chr.font = value;
+        }
+        break;
+    case Id::FontSize:
+        s.chr.halfPoints = value > 0 ? qMin(value, 3276) : 24;
+        break;
+    case Id::ColorFg: s.chr.color = value; break;
+
+    case Id::Pard: {
+        s.para = ParaState();
+        m_tabType = 0;
+        break;
+    }
+    case Id::AlignLeft: s.para.alignment = ParaFormat::Left; break;
+    case Id::AlignCenter: s.para.alignment = ParaFormat::Center; break;
+    case Id::AlignRight: s.para.alignment = ParaFormat::Right; break;
+    case Id::AlignJustify: s.para.alignment = ParaFormat::Justify; break;
+    case Id::Fi: s.para.fi = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Li: s.para.li = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Ri: s.para.ri = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::Ls:
+        if (s.dest == Destination::ListOverrideTable) {
+            m_overrideLs = value;
+            if (m_overrides.size() < 100000)
+                m_overrides.insert(value, m_overrideListId);
+        } else {
+            s.para.ls = value;
+        }
+        break;
+    case Id::Ilvl: s.para.ilvl = qBound(0, value, 15); break;
+    case Id::Sb: s.para.sb = qBound(0, value, kMaxIndent); break;
+    case Id::Sa: s.para.sa = qBound(0, value, kMaxIndent); break;
+    case Id::Sl: s.para.sl = qBound(-kMaxIndent, value, kMaxIndent); break;
+    case Id::SlMult: s.para.slmult = value == 1; break;
+    case Id::TabKind: m_tabType = k->data; break;
+    case Id::Tx:
+        if (s.para.tabs.size() < kMaxTabs && value > 0 && value <= kMaxIndent) {
+            TabStop tab{value, std::exchange(m_tabType, 0)};
+            auto at = std::lower_bound(s.para.tabs.begin(), s.para.tabs.end(), tab,
+                                       [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+            if (at != s.para.tabs.end() && at->position == value)
+                *at = tab;
+            else
+                s.para.tabs.insert(at, tab);
+        }
+        m_tabType = 0;
+        break;
+    case Id::FootnoteMark:
+        if (isBody(s.dest))
+            footnoteMark();
+        break;
+    case Id::PictType:
+    case Id::PicW:
+    case Id::PicH:
+    case Id::PicWGoal:
+    case Id::PicHGoal:
+    case Id::PicScaleX:
+    case Id::PicScaleY:
+        if (s.dest == Destination::Pict)
+            pictWord(k->id, k->id == Id::PictType ? k->data : value);
+        break;
+
+    case Id::Par:
+    case Id::Line:
+        if (isBody(s.dest))
+            paragraphEnd();
+        break;
+    case Id::Cell:
+        if (s.dest == Destination::Text && !s.chr.hidden)
+            ++m_pendingTabs;
+        break;
+    case Id::Row:
+        if (s.dest == Destination::Text) {
+            m_pendingTabs = 0;
+            paragraphEnd();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Interpreter::symbol(char c)
+{
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        emitSpecial(static_cast<char32_t>(c));
+        break;
+    case '~': emitSpecial(0x00A0); break;
+    case '-': emitSpecial(0x00AD); break;
+    case '_': emitSpecial(0x2011); break;
+    default: break; // \* elsewhere, \| \: and the rest carry no text
+    }
+}
+
+/// The code page a font's text is in: its own (\cpg, \fcharset) when it
+/// has one; 0 when it follows the document.
+int Interpreter::fontCodePage(int font) const
+{
+    auto it = m_fonts.constFind(font);
+    if (it == m_fonts.constEnd())
+        return 0;
+    if (it->codePage == codepages::kSymbolCodePage && it->name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+        return codepages::kSymbolFontCodePage;
+    return it->codePage;
+}
+
+/// The code page of text here. A code page this system cannot decode falls
+/// back as RTF says: a font's to the document's (\ansicpg), that to the
+/// character set's (\ansi, \mac, \pc, \pca).
+int Interpreter::codePage() const
+{
+    const GroupState &s = m_stack.back();
+    const bool fontTable = s.dest == Destination::FontTable;
+    const int font = fontTable ? m_currentFont : s.chr.font;
+    if (font == m_cacheFont && fontTable == m_cacheFontTable)
+        return m_cacheCodePage;
+    m_cacheFont = font;
+    m_cacheFontTable = fontTable;
+    m_cacheCodePage = resolveCodePage();
+    return m_cacheCodePage;
+}
+
+int Interpreter::resolveCodePage() const
+{
+    const GroupState &s = m_stack.back();
+    if (s.dest == Destination::FontTable) {
+        // Font names are text, not symbols.
+        const int cp = fontCodePage(m_currentFont);
+        if (cp > 0 && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage
+            && codepages::isSupported(cp))
+            return cp;
+    } else if (const int cp = fontCodePage(s.chr.font); cp > 0 && codepages::isSupported(cp)) {
+        return cp;
+    }
+    if (codepages::isSupported(m_docCodePage))
+        return m_docCodePage;
+    return codepages::isSupported(m_charsetCodePage) ? m_charsetCodePage : 1252;
+}
+
+bool Interpreter::isMultiByte(int cp) const
+{
+    return codepages::isMultiByte(cp);
+}
+
+/// A run of bytes in code page `cp`: multi-byte code pages decode the run as
+/// a whole, single-byte ones byte by byte from the cached table.
+QString Interpreter::decodeRun(QByteArrayView bytes, int cp) const
+{
+    if (isMultiByte(cp))
+        return codepages::decode(bytes, cp);
+    QString s(bytes.size(), Qt::Uninitialized);
+    QChar *out = s.data();
+    for (char c : bytes)
+        *out++ = codepages::decodeByte(static_cast<unsigned char>(c), cp);
+    return s;
+}
+
+bool Interpreter::endsInLeadByte() const
+{
+    const int cp = codePage();
+    if (!isMultiByte(cp))
+        return false;
+    auto isLead = [cp](unsigned char b) {
+        switch (cp) {
+        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+        default: return b >= 0x81 && b <= 0xFE;
+        }
+    };
+    qsizetype i = 0;
+    const qsizetype n = m_hex.size();
+    while (i < n)
+        i += isLead(static_cast<unsigned char>(m_hex[i])) ? 2 : 1;
+    return i > n;
+}
+
+void Interpreter::textBytes(QByteArrayView bytes)
+{
+    if (m_ucSkip > 0) {
+        const qsizetype n = qMin<qsizetype>(m_ucSkip, bytes.size());
+        m_ucSkip -= static_cast<int>(n);
+        bytes = bytes.sliced(n);
+    }
+    if (bytes.isEmpty())
+        return;
+    const Destination d = top().dest;
+    if (d == Destination::Pict) {
+        pictText(bytes);
+        return;
+    }
+    if (d == Destination::Skip || d == Destination::ListTable || d == Destination::ListOverrideTable
+        || d == Destination::Pn)
+        return;
+    if (d == Destination::ColorTable) {
+        for (char c : bytes)
+            if (c == ';') {
+                if (m_colors.size() < 100000)
+                    m_colors.push_back(m_pendingColor);
+                m_pendingColor = ColorEntry();
+            }
+        return;
+    }
+    const int cp = codePage();
+    if (isAscii(bytes) && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage) {
+        emitLatin1(bytes);
+        return;
+    }
+    emitText(decodeRun(bytes, cp));
+}
+
+void Interpreter::flushHex()
+{
+    const QByteArray bytes = std::exchange(m_hex, QByteArray());
+    emitDecoded(decodeRun(bytes, codePage()));
+}
+
+void Interpreter::emitDecoded(QStringView s)
+{
+    for (QChar c : s)
+        emitSpecial(c.unicode());
+}
+
+/// One character from an escape (\'hh, \uN, a symbol word). Characters that
+/// would break the document's structure become paragraph breaks or go.
+void Interpreter::emitSpecial(char32_t c)
+{
+    const Destination d = top().dest;
+    // A CR from an escape is a control character that goes, as it always
+    // went; every other line break ends the paragraph.
+    if (textchars::isLineBreak(c) && c != u'\r') {
+        if (isBody(d))
+            paragraphEnd();
+        return;
+    }
+    if (textchars::isDropped(c) || c == u'\r')
+        return;
+    if (c > 0xFFFF) {
+        const char16_t pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+        emitText(QStringView(pair, 2));
+        return;
+    }
+    const char16_t one = static_cast<char16_t>(c);
+    emitText(QStringView(&one, 1));
+}
+
+void Interpreter::beforeBodyText()
+{
+    resolveListText();
+    while (m_pendingTabs > 0) {
+        --m_pendingTabs;
+        m_builder.addChar(QLatin1Char('\t'), currentCharFormat());
+    }
+}
+
+void Interpreter::emitText(QStringView s)
+{
+    GroupState &st = top();
+    switch (st.dest) {
+    case Destination::Text:
+    case Destination::Note:
+        if (st.chr.hidden)
+            return;
+        addText(s, currentCharFormat());
+        return;
+    case Destination::ListText:
+        if (m_listText.size() < 256)
+            m_listText.append(s);
+        m_listTextChar = st.chr;
+        return;
+    case Destination::FontTable: {
+        dropCodePageCache(); // a font's name decides whether it is the Symbol font
+        auto it = m_fonts.find(m_currentFont);
+        if (it == m_fonts.end() || it->nameDone)
+            return;
+        const qsizetype semi = s.indexOf(QLatin1Char(';'));
+        if (it->name.size() < 256)
+            it->name.append(semi < 0 ? s : s.left(semi));
+        if (semi >= 0) {
+            it->nameDone = true;
+            it->name = it->name.trimmed();
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Interpreter::emitLatin1(QByteArrayView s)
+{
+    GroupState &st = top();
+    if (st.dest == Destination::Text) {
+        if (st.chr.hidden)
+            return;
+        beforeBodyText();
+        m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
+        return;
+    }
+    if (st.dest == Destination::Note) {
+        if (!st.chr.hidden)
+            addText(QString::fromLatin1(s), currentCharFormat());
+        return;
+    }
+    emitText(QString::fromLatin1(s));
+}
+
+void Interpreter::paragraphEnd()
+{
+    const int level = bulletLevel(top().para);
+    if (top().dest == Destination::Note) {
+        NoteItem item;
+        item.kind = NoteItem::Paragraph;
+        item.blockFormat = blockFormat(top().para, level);
+        item.bulletLevel = level;
+        item.charFormat = *currentCharFormat();
+        m_notes.push_back(std::move(item));
+        m_noteParaOpen = false;
+        return;
+    }
+    beforeBodyText();
+    m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+}
+
+/// Text of the document or of a note.
+void Interpreter::addText(QStringView s, const QTextCharFormat *format)
+{
+    if (top().dest != Destination::Note) {
+        beforeBodyText();
+        m_builder.addText(s, format);
+        return;
+    }
+    m_noteParaOpen = true;
+    if (!m_notes.empty() && m_notes.back().kind == NoteItem::Text && m_notes.back().source == format) {
+        m_notes.back().text.append(s);
+        return;
+    }
+    NoteItem item;
+    item.text = s.toString();
+    item.charFormat = *format;
+    item.source = format;
+    m_notes.push_back(std::move(item));
+}
+
+void Interpreter::addImage(const QTextImageFormat &image)
+{
+    if (top().dest != Destination::Note) {
+        beforeBodyText();
+        m_builder.addImage(image);
+        return;
+    }
+    m_noteParaOpen = true;
+    NoteItem item;
+    item.kind = NoteItem::Image;
+    item.charFormat = image;
+    m_notes.push_back(std::move(item));
+}
+
+void Interpreter::noteStart()
+{
+    m_currentNote = std::exchange(m_markPending, 0);
+    m_noteParaOpen = false;
+}
+
+void Interpreter::noteEnd(const GroupState &note)
+{
+    // Every note is a paragraph of its own.
+    if (m_noteParaOpen) {
+        const int level = bulletLevel(note.para);
+        NoteItem item;
+        item.kind = NoteItem::Paragraph;
+        item.blockFormat = blockFormat(note.para, level);
+        item.bulletLevel = level;
+        item.charFormat = *charFormat(note.chr);
+        m_notes.push_back(std::move(item));
+    }
+    m_noteParaOpen = false;
+    m_currentNote = 0;
+}
+
+/// \chftn: the automatic number of a note, as "[n]". In the text it counts a
+/// new note, whose text then follows; in the note it repeats that number.
+void Interpreter::footnoteMark()
+{
+    int n = 0;
+    if (top().dest == Destination::Note) {
+        if (m_currentNote == 0)
+            m_currentNote = ++m_noteCount;
+        n = m_currentNote;
+    } else {
+        n = m_markPending = ++m_noteCount;
+    }
+    emitText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')));
+}
+
+/// The notes, after the document's own text and a separator line.
+void Interpreter::appendNotes()
+{
+    const int level = bulletLevel(top().para);
+    if (m_builder.paragraphOpen())
+        m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    CharState plain;
+    plain.font = m_deff;
+    const QTextCharFormat separatorFormat = *charFormat(plain);
+    m_builder.addText(QStringLiteral("__________"), &separatorFormat);
+    m_builder.endParagraph(blockFormat(ParaState(), -1), -1, &separatorFormat);
+    for (const NoteItem &item : m_notes) {
+        switch (item.kind) {
+        case NoteItem::Text: m_builder.addText(item.text, &item.charFormat); break;
+        case NoteItem::Image: m_builder.addImage(item.charFormat.toImageFormat()); break;
+        case NoteItem::Paragraph:
+            m_builder.endParagraph(item.blockFormat, item.bulletLevel, &item.charFormat);
+            break;
+        }
+    }
+    m_builder.finish(QTextBlockFormat(), -1, &separatorFormat);
+    m_builder.flush();
+}
+
+void Interpreter::pictWord(Id id, int value)
+{
+    switch (id) {
+    case Id::PictType: m_pict.type = static_cast<Pict::Type>(value); break;
+    case Id::PicW: m_pict.picw = value; break;
+    case Id::PicH: m_pict.pich = value; break;
+    case Id::PicWGoal: m_pict.goalw = value; break;
+    case Id::PicHGoal: m_pict.goalh = value; break;
+    case Id::PicScaleX: m_pict.scalex = value; break;
+    case Id::PicScaleY: m_pict.scaley = value; break;
+    default: break;
+    }
+}
+
+/// A picture's data: hexadecimal digits, anything else between them ignored.
+void Interpreter::pictText(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        const int v = hexValue(c);
+        if (v < 0)
+            continue;
+        if (m_pict.pendingNibble < 0) {
+            m_pict.pendingNibble = v;
+        } else {
+            m_pict.data.append(static_cast<char>(m_pict.pendingNibble * 16 + v));
+            m_pict.pendingNibble = -1;
+        }
+    }
+}
+
+void Interpreter::pictEnd(Destination outer)
+{
+    if (!isBody(outer) || m_pict.start >= m_offset)
+        return;
+    const bool shown = m_pict.type != Pict::Other && !m_pict.data.isEmpty();
+    // Size: the goal size in twips, else the picture's own (pixels for PNG
+    // and JPEG, hundredths of a millimetre for metafiles), then the scaling.
+    double w = m_pict.goalw > 0 ? m_pict.goalw / 15.0 : 0;
+    double h = m_pict.goalh > 0 ? m_pict.goalh / 15.0 : 0;
+    if (w <= 0 || h <= 0) {
+        QSize own;
+        if (shown) {
+            QBuffer buffer(&m_pict.data);
+            buffer.open(QIODevice::ReadOnly);
+            own = QImageReader(&buffer).size();
+        }
+        if (!own.isValid() && m_pict.picw > 0 && m_pict.pich > 0)
+            own = shown ? QSize(m_pict.picw, m_pict.pich)
+                        : QSize(qRound(m_pict.picw * 96.0 / 2540.0), qRound(m_pict.pich * 96.0 / 2540.0));
+        if (w <= 0)
+            w = own.width() > 0 ? own.width() : 32;
+        if (h <= 0)
+            h = own.height() > 0 ? own.height() : 32;
+    }
+    if (m_pict.scalex > 0)
+        w = w * m_pict.scalex / 100.0;
+    if (m_pict.scaley > 0)
+        h = h * m_pict.scaley / 100.0;
+    w = std::clamp(w, 1.0, kMaxPicturePx);
+    h = std::clamp(h, 1.0, kMaxPicturePx);
+
+    QTextImageFormat image;
+    image.setWidth(w);
+    image.setHeight(h);
+    QTextDocument *doc = m_builder.document();
+    if (shown) {
+        const QString name = QStringLiteral("velkor-pict:%1").arg(++m_pictCount);
+        doc->addResource(QTextDocument::ImageResource, QUrl(name), m_pict.data);
+        image.setName(name);
+        image.setProperty(docformat::kPictureData, m_pict.data);
+        image.setProperty(docformat::kPictureType,
+                          m_pict.type == Pict::Png ? QStringLiteral("png") : QStringLiteral("jpeg"));
+    } else {
+        // A grey box of the picture's size; one image per size, drawn small
+        // (Qt scales it), so that no file can make it grow without bound.
+        const int bw = std::clamp(qRound(w), 1, 256);
+        const int bh = std::clamp(qRound(h), 1, 256);
+        const quint64 key = (quint64(bw) << 32) | quint64(bh);
+        QString name = m_boxes.value(key);
+        if (name.isEmpty()) {
+            name = QStringLiteral("velkor-box:%1x%2").arg(bw).arg(bh);
+            QImage box(bw, bh, QImage::Format_RGB32);
+            box.fill(QColor(0xe8, 0xe8, 0xe8));
+            for (int x = 0; x < bw; ++x) {
+                box.setPixel(x, 0, qRgb(0x80, 0x80, 0x80));
+                box.setPixel(x, bh - 1, qRgb(0x80, 0x80, 0x80));
+            }
+            for (int y = 0; y < bh; ++y) {
+                box.setPixel(0, y, qRgb(0x80, 0x80, 0x80));
+                box.setPixel(bw - 1, y, qRgb(0x80, 0x80, 0x80));
+            }
+            doc->addResource(QTextDocument::ImageResource, QUrl(name), box);
+            m_boxes.insert(key, name);
+        }
+        image.setName(name);
+        image.setProperty(docformat::kPictureRtf, m_data.sliced(m_pict.start, m_offset - m_pict.start).toByteArray());
+    }
+    m_pict = Pict();
+    addImage(image);
+}
+
+/// The number or bullet an old reader shows as text (\pntext, \listtext):
+/// dropped for bulleted paragraphs, which show their own bullet, and kept as
+/// text for numbered ones, since the control knows no numbering.
+void Interpreter::resolveListText()
+{
+    if (!m_listTextPending)
+        return;
+    m_listTextPending = false;
+    const QString text = std::exchange(m_listText, QString());
+    if (isBullet(top().para) || top().dest != Destination::Text)
+        return;
+    m_builder.addText(text, charFormat(m_listTextChar));
+}
+
+bool Interpreter::isBullet(const ParaState &p) const
+{
+    if (p.pnBullet)
+        return true;
+    if (p.ls <= 0)
+        return false;
+    auto it = m_overrides.constFind(p.ls);
+    if (it == m_overrides.constEnd())
+        return false;
+    const int index = m_listById.value(*it, -1);
+    if (index < 0)
+        return false;
+    const List &l = m_lists[static_cast<size_t>(index)];
+    if (l.levelNfc.empty())
+        return false;
+    const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levelNfc.size() - 1);
+    return l.levelNfc[level] == 23; // 23: bullet
+}
+
+int Interpreter::bulletLevel(const ParaState &p) const
+{
+    return isBullet(p) ? p.ilvl : -1;
+}
+
+const QTextCharFormat *Interpreter::charFormat(const CharState &s)
+{
+    if (m_lastCharFormat && s == m_lastChar)
+        return m_lastCharFormat;
+    auto it = m_charFormats.find(s);
+    if (it == m_charFormats.end()) {
+        QTextCharFormat f;
+        auto font = m_fonts.constFind(s.font);
+        if (font != m_fonts.constEnd() && !font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName)});
+        // A font of another character set keeps it, so that its text is
+        // written back in the same bytes.
+        if (font != m_fonts.constEnd() && font->charset != 0 && font->charset != 1
+            && codepages::codePageForCharset(font->charset) > 0
+            && codepages::isSupported(fontCodePage(s.font)))
+            docformat::setFontCharset(f, font->charset);
+        docformat::setSizeTwips(f, qint64(s.halfPoints) * 10);
+        if (s.color > 0 && static_cast<size_t>(s.color) < m_colors.size() && !m_colors[s.color].automatic)
+            f.setForeground(QBrush(m_colors[s.color].color));
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        f.setFontStrikeOut(s.strike);
+        it = m_charFormats.emplace(s, f).first;
+    }
+    m_lastChar = s;
+    m_lastCharFormat = &it->second;
+    return m_lastCharFormat;
+}
+
+const QTextBlockFormat &Interpreter::blockFormat(const ParaState &p, int bulletLevel)
+{
+    BlockKey key{p, bulletLevel};
+    key.para.ls = key.para.ilvl = 0; // both already in bulletLevel
+    key.para.pnBullet = false;
+    auto it = m_blockFormats.find(key);
+    if (it == m_blockFormats.end()) {
+        QTextBlockFormat b;
+        docformat::setAlignment(b, p.alignment);
+        docformat::setIndents(b, {p.li, p.fi, p.ri});
+        docformat::setBulletLayout(b, bulletLevel >= 0);
+        docformat::setSpacing(b, {p.sb, p.sa, p.sl, p.slmult});
+        if (!p.tabs.isEmpty()) {
+            QList<QTextOption::Tab> tabs;
+            for (const TabStop &t : p.tabs)
+                tabs << QTextOption::Tab(docformat::twipsToPx(t.position), QTextOption::TabType(t.type),
+                                         t.type == QTextOption::DelimiterTab ? docformat::decimalTabChar() : QChar());
+            b.setTabPositions(tabs);
+        }
+        it = m_blockFormats.emplace(std::move(key), b).first;
+    }
+    return it->second;
+}
+
+void Interpreter::invalidateFormats()
+{
+    // The builder holds on to the last run's format: let it insert that first.
+    m_builder.flush();
+    m_charFormats.clear();
+    m_lastCharFormat = nullptr;
+    if (!m_notes.empty())
+        m_notes.back().source = nullptr;
+}
+
+} // namespace rtf

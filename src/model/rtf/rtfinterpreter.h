@@ -1,0 +1,268 @@
+#pragma once
+
+#include "model/rtf/rtftokenizer.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextImageFormat>
+#include <QList>
+#include <unordered_map>
+#include <vector>
+
+class QTextDocument;
+
+namespace rtf {
+
+class DocumentBuilder;
+struct Keyword;
+enum class Id : unsigned char;
+
+/// Where the text of the current group goes.
+enum class Destination : unsigned char {
+    Text,              ///< the document body
+    FontTable,         ///< \fonttbl: font names
+    ColorTable,        ///< \colortbl
+    ListTable,         ///< \listtable: which lists are bulleted
+    ListOverrideTable, ///< \listoverridetable: \ls ids to lists
+    Pn,                ///< \pn: old-style paragraph numbering
+    ListText,          ///< \pntext, \listtext: the number or bullet as plain text
+    Note,              ///< \footnote (and endnotes): text kept for the end of the document
+    Pict,              ///< \pict: a picture's properties and data
+    Skip               ///< anything that is not text (\info, \stylesheet, ...)
+};
+
+/// A tab stop: position in twips and kind (QTextOption::TabType).
+struct TabStop
+{
+    int position = 0;
+    int type = 0;
+    bool operator==(const TabStop &) const = default;
+};
+
+/// Character properties of a group.
+struct CharState
+{
+    int font = -1;
+    int halfPoints = 24;
+    int color = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool hidden = false;
+    bool operator==(const CharState &) const = default;
+};
+
+/// Paragraph properties of a group.
+struct ParaState
+{
+    int alignment = 0; // ParaFormat::AlignmentValue
+    int li = 0;
+    int fi = 0;
+    int ri = 0;
+    int ls = 0;
+    int ilvl = 0;
+    bool pnBullet = false;
+    int sb = 0;     ///< space before, twips
+    int sa = 0;     ///< space after, twips
+    int sl = 0;     ///< line spacing, twips (0: single)
+    bool slmult = false;
+    QList<TabStop> tabs;
+    bool operator==(const ParaState &) const = default;
+};
+
+/// What `{` saves and `}` restores.
+struct GroupState
+{
+    CharState chr;
+    ParaState para;
+    int uc = 1;
+    Destination dest = Destination::Text;
+};
+
+struct CharStateHash
+{
+    size_t operator()(const CharState &s) const noexcept;
+};
+
+/// A paragraph's properties with its bullet: the key of the block formats.
+struct BlockKey
+{
+    ParaState para;
+    int bulletLevel = -1; ///< -1: no bullet
+    bool operator==(const BlockKey &) const = default;
+};
+
+struct BlockKeyHash
+{
+    size_t operator()(const BlockKey &k) const noexcept;
+};
+
+/// Reads the token stream: keeps the group stack, classifies control words
+/// by one keyword table and hands text, character formats and paragraph
+/// ends to the document builder.
+///
+/// Lists: a paragraph is bulleted when its \pn says \pnlvlblt or its \ls
+/// list level has a bullet (\levelnfc23); the bullet text a writer adds for
+/// other readers (\pntext, \listtext) is then dropped. The control knows no
+/// numbering, so a numbered paragraph stays a plain paragraph and keeps its
+/// number text ("1.<tab>") from that group, as a reader without lists shows it.
+///
+/// Footnotes and endnotes: the control has no notes, so a note's mark stays
+/// in the text where it was ("[1]" for a numbered mark) and the notes follow
+/// the document's own text, after a separator line, each starting with its
+/// mark ("[1] Text of the note"). Pictures in PNG or JPEG are shown; other
+/// pictures are kept as they were read (written back unchanged) and shown as
+/// a box of their size.
+class Interpreter
+{
+public:
+    explicit Interpreter(DocumentBuilder &builder);
+    ~Interpreter();
+    void run(QByteArrayView data);
+
+    /// Groups deeper than this are skipped whole.
+    static constexpr int kMaxDepth = 1000;
+
+private:
+    struct Font
+    {
+        QString name;
+        int codePage = 0; // 0: the document's code page
+        int charset = 0;  // \fcharset, 0 for ANSI and default fonts
+        bool nameDone = false;
+    };
+    /// A picture being read.
+    struct Pict
+    {
+        enum Type { Other, Png, Jpeg } type = Other;
+        qsizetype start = 0; ///< offset of its '{' in the data
+        int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+        QByteArray data;
+        int pendingNibble = -1;
+    };
+    /// What a note sends to the document, kept until the document's own text
+    /// has ended.
+    struct NoteItem
+    {
+        enum Kind { Text, Paragraph, Image } kind = Text;
+        QString text;
+        QTextCharFormat charFormat;
+        QTextBlockFormat blockFormat;
+        int bulletLevel = -1;
+        const QTextCharFormat *source = nullptr; ///< the format text was added with
+    };
+    struct ColorEntry
+    {
+        QColor color;
+        bool automatic = true;
+    };
+    struct List
+    {
+        int id = 0;
+        std::vector<int> levelNfc;
+    };
+
+    GroupState &top() { return m_stack.back(); }
+    void pushGroup();
+    void popGroup();
+    void word(const Token &t);
+    void symbol(char c);
+    void destination(Destination d);
+    void enterSkip();
+
+    void textBytes(QByteArrayView bytes);
+    void flushHex();
+    void emitDecoded(QStringView s);
+    void emitSpecial(char32_t c);
+    void emitText(QStringView s);
+    void emitLatin1(QByteArrayView s);
+    void beforeBodyText();
+    void paragraphEnd();
+    void addText(QStringView s, const QTextCharFormat *format);
+    void addImage(const QTextImageFormat &image);
+    void noteStart();
+    void noteEnd(const GroupState &note);
+    void footnoteMark();
+    void appendNotes();
+    void pictWord(Id id, int value);
+    void pictText(QByteArrayView bytes);
+    void pictEnd(Destination outer);
+    int fontCodePage(int font) const;
+    int bulletLevel(const ParaState &p) const;
+    void resolveListText();
+    int codePage() const;
+    int resolveCodePage() const;
+    bool isMultiByte(int cp) const;
+    QString decodeRun(QByteArrayView bytes, int cp) const;
+    bool endsInLeadByte() const;
+    bool isBullet(const ParaState &p) const;
+
+    const QTextCharFormat *charFormat(const CharState &s);
+    const QTextCharFormat *currentCharFormat() { return charFormat(top().chr); }
+    const QTextBlockFormat &blockFormat(const ParaState &p, int bulletLevel);
+    void invalidateFormats();
+
+    DocumentBuilder &m_builder;
+    std::vector<GroupState> m_stack;
+    int m_skipDepth = 0;       // > 0: inside a skipped group, counting braces
+    int m_overflow = 0;        // open groups beyond kMaxDepth, with no state saved
+    bool m_groupStart = false; // the last token was '{'
+    bool m_star = false;       // '{\*' seen: an unknown destination is skipped
+    int m_ucSkip = 0;          // fallback characters still to drop after \u
+    bool m_done = false;
+
+    // The code page of the last font asked for; codePage() runs for every
+    // piece of text. Anything that changes fonts or code pages drops it.
+    mutable int m_cacheFont = -2;
+    mutable bool m_cacheFontTable = false;
+    mutable int m_cacheCodePage = 0;
+    void dropCodePageCache() { m_cacheFont = -2; }
+
+    int m_docCodePage = 1252;
+    int m_charsetCodePage = 1252; // \ansi, \mac, \pc, \pca: the last fallback
+    int m_deff = -1;
+    QByteArray m_hex;
+
+    QHash<int, Font> m_fonts;
+    int m_currentFont = -1;
+    std::vector<ColorEntry> m_colors;
+    ColorEntry m_pendingColor;
+    std::vector<List> m_lists;
+    QHash<int, int> m_listById; // \listid -> index in m_lists
+    QHash<int, int> m_overrides; // ls -> list id
+    int m_overrideListId = 0;
+    int m_overrideLs = 0;
+    bool m_pnBullet = false;
+
+    QString m_listText;
+    CharState m_listTextChar;
+    bool m_listTextPending = false;
+    int m_pendingTabs = 0;
+
+    std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_charFormats;
+    CharState m_lastChar;
+    const QTextCharFormat *m_lastCharFormat = nullptr;
+    std::unordered_map<BlockKey, QTextBlockFormat, BlockKeyHash> m_blockFormats;
+
+    QByteArrayView m_data;
+    qsizetype m_offset = 0;      // just after the token being handled
+    qsizetype m_groupOffset = 0; // of the last '{'
+    int m_tabType = 0;           // of the next \tx
+
+    std::vector<NoteItem> m_notes;
+    int m_noteCount = 0;
+    int m_markPending = 0; // number of a mark whose note has not come yet
+    int m_currentNote = 0;
+    bool m_noteParaOpen = false;
+
+    Pict m_pict;
+    int m_pictCount = 0;
+    QHash<quint64, QString> m_boxes; // box images by size
+};
+
+} // namespace rtf

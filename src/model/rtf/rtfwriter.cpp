@@ -1,0 +1,484 @@
+#include "model/rtf/rtfwriter.h"
+
+#include "system/codepages.h"
+#include "model/docformat.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QTextImageFormat>
+#include <QTextOption>
+#include <algorithm>
+#include <climits>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+#include <optional>
+#include <vector>
+
+namespace rtf {
+namespace {
+
+// Lines are broken at a space once they reach kSoftLineLength bytes, and
+// between any two pieces of text once they reach kHardLineLength, so that the
+// files stay readable in a text editor. RTF readers ignore CR and LF.
+constexpr qsizetype kSoftLineLength = 200;
+constexpr qsizetype kHardLineLength = 250;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+/// Character properties as RTF sees them: indices into the font and colour
+/// tables, the size in half points and the style bits of CharFormat.
+struct RunState
+{
+    int font = -1;
+    int halfPoints = -1;
+    int color = 0; ///< 0: automatic
+    int style = 0;
+    int codePage = 1252; ///< the font's: how its text is written
+};
+
+/// An entry of the font table: a face in one character set.
+struct FontEntry
+{
+    QString name;
+    int charset = 0;
+    bool operator==(const FontEntry &) const = default;
+};
+
+size_t qHash(const FontEntry &f, size_t seed = 0) { return qHashMulti(seed, f.name, f.charset); }
+
+/// The code page text in a font of this character set is written in.
+int codePageOf(const FontEntry &f)
+{
+    if (f.charset == 0)
+        return 1252;
+    const int cp = codepages::codePageForCharset(f.charset);
+    if (cp == codepages::kSymbolCodePage && f.name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+        return codepages::kSymbolFontCodePage;
+    return cp > 0 && codepages::isSupported(cp) ? cp : 1252;
+}
+
+/// The RTF font family of a face name: the class a reader falls back to
+/// when it does not have the font.
+const char *fontFamily(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&n](const char *part) { return n.contains(QLatin1String(part)); };
+    if (has("mono") || has("courier") || has("consolas") || has("console") || has("fixed")
+            || has("terminal") || has("typewriter"))
+        return "\\fmodern";
+    if (has("comic") || has("script") || has("brush") || has("hand"))
+        return "\\fscript";
+    if (has("sans") || has("arial") || has("helvetica") || has("tahoma") || has("verdana")
+            || has("segoe") || has("calibri") || has("trebuchet") || has("arimo") || has("gothic")
+            || has("ubuntu") || has("cantarell") || has("roboto"))
+        return "\\fswiss";
+    if (has("times") || has("serif") || has("roman") || has("georgia") || has("garamond")
+            || has("palatino") || has("antiqua") || has("cambria") || has("tinos")
+            || has("schoolbook") || has("bookman"))
+        return "\\froman";
+    return "\\fnil";
+}
+
+/// A character outside Windows-1252: \uN with N a signed 16-bit number,
+/// then '?' for readers without Unicode. The '?' is written as \'3f: some
+/// readers take a plain '?' right after the number as part of the control
+/// word and then skip the next real character instead.
+void appendUnicode(QByteArray &out, char16_t u)
+{
+    out.append("\\u").append(QByteArray::number(int(qint16(u)))).append("\\'3f");
+}
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument &doc)
+        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats()), m_text(doc.toRawText())
+    {
+        m_formatCache.resize(size_t(m_formats.size()));
+        // \deff0: the document's default font is the first entry.
+        fontIndex({docformat::charFormat(QTextCharFormat(), m_base).name, 0});
+    }
+
+    QByteArray run()
+    {
+        for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
+            m_nestedBullets = block.textList() && docformat::bulletLevel(block.textList()->format()) > 0;
+        if (m_nestedBullets)
+            symbolFont(); // the list table names it
+        // Plain text needs about one byte per character; formatting adds a little.
+        m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
+        // Every paragraph ends with \par, the last one too, as word processors
+        // write it: readers take a \par before the closing brace as the end of
+        // the last paragraph, not as the start of an empty one.
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            writeBlock(block);
+            controlWord("\\par");
+            newLine();
+        }
+        m_out.append("}\r\n");
+        QByteArray result = header();
+        result.reserve(result.size() + m_out.size());
+        result.append(m_out);
+        return result;
+    }
+
+private:
+    QByteArray header() const
+    {
+        QByteArray h;
+        h.reserve(256 + 64 * (m_fonts.size() + m_colors.size()));
+        h.append("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            const FontEntry &font = m_fonts[i];
+            h.append("{\\f").append(QByteArray::number(i));
+            h.append(font.charset == 2 ? "\\fnil" : fontFamily(font.name));
+            h.append("\\fcharset").append(QByteArray::number(font.charset)).append(' ');
+            appendFontName(h, font.name, font.charset == 0);
+            h.append(";}");
+        }
+        h.append("}\r\n");
+        if (m_nestedBullets) {
+            // Nested bullets: the levels in a list table. Documents with one
+            // level keep the older \pn bullets that every reader knows.
+            const QByteArray sym = QByteArray::number(m_symbolFont);
+            h.append("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid");
+            for (int level = 0; level < 9; ++level)
+                h.append("{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1"
+                         "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f")
+                    .append(sym)
+                    .append("\\fi-360\\li")
+                    .append(QByteArray::number(720 * (level + 1)))
+                    .append('}');
+            h.append("\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n");
+        }
+        h.append("{\\colortbl ;");
+        for (const QRgb rgb : m_colors) {
+            h.append("\\red").append(QByteArray::number(qRed(rgb)));
+            h.append("\\green").append(QByteArray::number(qGreen(rgb)));
+            h.append("\\blue").append(QByteArray::number(qBlue(rgb)));
+            h.append(';');
+        }
+        h.append("}\r\n{\\*\\generator Velkor-Edit 2.0;}\\viewkind4\\uc1\r\n");
+        return h;
+    }
+
+    /// Font names in the table: escaped like text; ';' would end the entry.
+    /// Readers decode a name in its font's code page, so the names of fonts of
+    /// other character sets keep to ASCII and Unicode escapes.
+    static void appendFontName(QByteArray &out, const QString &name, bool ansi)
+    {
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            if (u == ';' || u < 0x20)
+                continue;
+            if (u == '\\' || u == '{' || u == '}') {
+                out.append('\\').append(char(u));
+            } else if (u < 0x80) {
+                out.append(char(u));
+            } else if (const int b = ansi ? codepages::unicodeToCp1252(u) : -1; b >= 0) {
+                out.append("\\'").append(kHex[b >> 4]).append(kHex[b & 15]);
+            } else {
+                appendUnicode(out, u);
+            }
+        }
+    }
+
+    int fontIndex(const FontEntry &font)
+    {
+        auto it = m_fontIndex.constFind(font);
+        if (it != m_fontIndex.constEnd())
+            return *it;
+        const int index = int(m_fonts.size());
+        m_fonts.append(font);
+        m_fontIndex.insert(font, index);
+        return index;
+    }
+
+    int symbolFont()
+    {
+        if (m_symbolFont < 0)
+            m_symbolFont = fontIndex({QStringLiteral("Symbol"), 2});
+        return m_symbolFont;
+    }
+
+    int colorIndex(QRgb rgb)
+    {
+        rgb = qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+        auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.constEnd())
+            return *it;
+        m_colors.append(rgb);
+        const int index = int(m_colors.size()); // entry 0 is "automatic"
+        m_colorIndex.insert(rgb, index);
+        return index;
+    }
+
+    RunState stateFor(const QTextCharFormat &qt)
+    {
+        const CharFormat f = docformat::charFormat(qt, m_base);
+        RunState s;
+        const FontEntry font{f.name, docformat::fontCharset(qt)};
+        s.font = fontIndex(font);
+        s.codePage = codePageOf(font);
+        s.halfPoints = int(std::clamp<qint64>((f.sizeTwips + 5) / 10, INT_MIN, INT_MAX));
+        s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
+        s.style = f.style;
+        return s;
+    }
+
+    RunState stateForIndex(int formatIndex)
+    {
+        if (formatIndex >= 0 && size_t(formatIndex) < m_formatCache.size()) {
+            std::optional<RunState> &cached = m_formatCache[size_t(formatIndex)];
+            if (!cached)
+                cached = stateFor(m_formats.at(formatIndex).toCharFormat());
+            return *cached;
+        }
+        return stateFor(QTextCharFormat());
+    }
+
+    void controlWord(const char *word)
+    {
+        m_out.append(word);
+        m_needDelimiter = true;
+    }
+
+    void controlWord(const char *word, int value)
+    {
+        m_out.append(word).append(QByteArray::number(value));
+        m_needDelimiter = true;
+    }
+
+    void newLine()
+    {
+        m_out.append("\r\n");
+        m_lineStart = m_out.size();
+        m_needDelimiter = false;
+    }
+
+    void toggle(int bit, int was, int now, const char *on, const char *off)
+    {
+        if ((was & bit) != (now & bit))
+            controlWord((now & bit) ? on : off);
+    }
+
+    void switchTo(const RunState &s)
+    {
+        if (s.font != m_state.font)
+            controlWord("\\f", s.font);
+        if (s.halfPoints != m_state.halfPoints)
+            controlWord("\\fs", s.halfPoints);
+        if (s.color != m_state.color)
+            controlWord("\\cf", s.color);
+        toggle(CharFormat::Bold, m_state.style, s.style, "\\b", "\\b0");
+        toggle(CharFormat::Italic, m_state.style, s.style, "\\i", "\\i0");
+        toggle(CharFormat::Underline, m_state.style, s.style, "\\ul", "\\ulnone");
+        toggle(CharFormat::StrikeOut, m_state.style, s.style, "\\strike", "\\strike0");
+        m_state = s;
+    }
+
+    void writeBlock(const QTextBlock &block)
+    {
+        const QTextBlockFormat bf = block.blockFormat();
+        controlWord("\\pard");
+        if (block.textList()) {
+            const int sym = symbolFont();
+            const int level = docformat::bulletLevel(block.textList()->format());
+            if (m_nestedBullets) {
+                // A list table holds the levels; the bullet text is for
+                // readers without lists.
+                controlWord("\\ls1");
+                if (level)
+                    controlWord("\\ilvl", level);
+                m_out.append("{\\listtext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+            } else {
+                m_out.append("{\\pntext\\f").append(QByteArray::number(sym)).append("\\'B7\\tab}");
+                m_out.append("{\\*\\pn\\pnlvlblt\\pnf").append(QByteArray::number(sym));
+                m_out.append("\\pnindent0{\\pntxtb\\'B7}}");
+            }
+            m_needDelimiter = false;
+        }
+        const docformat::TwipIndents in = docformat::indents(bf);
+        if (in.fi)
+            controlWord("\\fi", in.fi);
+        if (in.li)
+            controlWord("\\li", in.li);
+        if (in.ri)
+            controlWord("\\ri", in.ri);
+        switch (docformat::alignment(bf)) {
+        case ParaFormat::Right: controlWord("\\qr"); break;
+        case ParaFormat::Center: controlWord("\\qc"); break;
+        case ParaFormat::Justify: controlWord("\\qj"); break;
+        default: break; // \pard already means left
+        }
+        const docformat::TwipSpacing sp = docformat::spacing(bf);
+        if (sp.before)
+            controlWord("\\sb", sp.before);
+        if (sp.after)
+            controlWord("\\sa", sp.after);
+        if (sp.line) {
+            controlWord("\\sl", sp.line);
+            controlWord("\\slmult", sp.multiple ? 1 : 0);
+        }
+        for (const QTextOption::Tab &tab : bf.tabPositions()) {
+            switch (tab.type) {
+            case QTextOption::CenterTab: controlWord("\\tqc"); break;
+            case QTextOption::RightTab: controlWord("\\tqr"); break;
+            case QTextOption::DelimiterTab: controlWord("\\tqdec"); break;
+            default: break;
+            }
+            controlWord("\\tx", docformat::pxToTwips(tab.position));
+        }
+
+        // A block's fragments follow each other from the block's position on.
+        bool any = false;
+        qsizetype position = block.position();
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const int length = fragment.length();
+            if (const QTextCharFormat cf = fragment.charFormat(); cf.isImageFormat()) {
+                for (int i = 0; i < length; ++i)
+                    writePicture(cf.toImageFormat());
+                position += length;
+                any = true;
+                continue;
+            }
+            switchTo(stateForIndex(fragment.charFormatIndex()));
+            writeText(QStringView(m_text).mid(position, length));
+            position += length;
+            any = true;
+        }
+        // An empty paragraph keeps its own character format (its height).
+        if (!any)
+            switchTo(stateFor(block.charFormat()));
+    }
+
+    /// A picture read from RTF: PNG and JPEG from their data, other forms as
+    /// the group they were read as. Pictures from elsewhere have no data here
+    /// and are left out.
+    void writePicture(const QTextImageFormat &f)
+    {
+        const QByteArray raw = f.property(docformat::kPictureRtf).toByteArray();
+        if (!raw.isEmpty()) {
+            m_out.append(raw);
+            m_needDelimiter = false;
+            newLine();
+            return;
+        }
+        const QByteArray data = f.property(docformat::kPictureData).toByteArray();
+        if (data.isEmpty())
+            return;
+        const bool jpeg = f.property(docformat::kPictureType).toString() == QLatin1String("jpeg");
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QSize px = QImageReader(&buffer).size();
+        if (!px.isValid())
+            px = QSize(qRound(f.width()), qRound(f.height()));
+        m_out.append(jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip");
+        m_out.append("\\picw").append(QByteArray::number(px.width()));
+        m_out.append("\\pich").append(QByteArray::number(px.height()));
+        m_out.append("\\picwgoal").append(QByteArray::number(docformat::pxToTwips(f.width())));
+        m_out.append("\\pichgoal").append(QByteArray::number(docformat::pxToTwips(f.height())));
+        newLine();
+        constexpr qsizetype kBytesPerLine = 64;
+        for (qsizetype i = 0; i < data.size(); i += kBytesPerLine) {
+            m_out.append(data.mid(i, kBytesPerLine).toHex());
+            newLine();
+        }
+        m_out.append('}');
+        m_needDelimiter = false;
+    }
+
+    /// Keeps a pending control word apart from the text that follows.
+    void delimit()
+    {
+        if (m_needDelimiter) {
+            m_out.append(' ');
+            m_needDelimiter = false;
+        }
+    }
+
+    void writeText(QStringView text)
+    {
+        const char16_t *p = text.utf16();
+        const char16_t *const end = p + text.size();
+        for (; p != end; ++p) {
+            const char16_t u = *p;
+            if (u == '\t') {
+                controlWord("\\tab");
+                continue;
+            }
+            if (u == QChar::LineSeparator) {
+                controlWord("\\line");
+                continue;
+            }
+            if (u == QChar::ObjectReplacementCharacter || u == 0xFDD0 || u == 0xFDD1)
+                continue; // images and frame markers have no text
+            delimit();
+            const qsizetype column = m_out.size() - m_lineStart;
+            if (column >= kHardLineLength || (u == ' ' && column >= kSoftLineLength))
+                newLine();
+            if (u < 0x20) {
+                // Control characters as \uN: a byte escape of them reads as a break or nothing.
+                appendUnicode(m_out, u);
+                continue;
+            }
+            const int cp = m_state.codePage;
+            const bool symbol = cp == codepages::kSymbolCodePage || cp == codepages::kSymbolFontCodePage;
+            if (u >= 0x20 && u < 0x80 && !symbol) {
+                if (u == '\\' || u == '{' || u == '}')
+                    m_out.append('\\');
+                m_out.append(char(u));
+                continue;
+            }
+            // In a font of another character set, its own bytes, so that a
+            // reader that honours the set gets the same characters back.
+            const int b = cp == 1252 ? codepages::unicodeToCp1252(u)
+                          : codepages::isMultiByte(cp) ? -1
+                                                       : codepages::encodeByte(u, cp);
+            if (b >= 0x20 && b < 0x80) {
+                if (b == '\\' || b == '{' || b == '}')
+                    m_out.append('\\');
+                m_out.append(char(b));
+                continue;
+            }
+            if (b >= 0) {
+                const char esc[4] = {'\\', '\'', kHex[b >> 4], kHex[b & 15]};
+                m_out.append(esc, 4);
+            } else {
+                appendUnicode(m_out, u);
+            }
+        }
+    }
+
+    const QTextDocument &m_doc;
+    const QFont m_base;
+    const QList<QTextFormat> m_formats;
+    const QString m_text; ///< the whole text, indexed by document position
+    QByteArray m_out;
+    qsizetype m_lineStart = 0;
+    bool m_needDelimiter = false;
+    RunState m_state;
+    std::vector<std::optional<RunState>> m_formatCache;
+    QList<FontEntry> m_fonts;
+    QHash<FontEntry, int> m_fontIndex;
+    int m_symbolFont = -1;
+    bool m_nestedBullets = false; ///< a list table is written
+    QList<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+};
+
+} // namespace
+
+QByteArray write(const QTextDocument &doc)
+{
+    return Writer(doc).run();
+}
+
+} // namespace rtf

@@ -1,0 +1,235 @@
+#include "model/textdocument.h"
+
+#include "model/docformat.h"
+#include "model/plaintext.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
+#include "model/textchars.h"
+#include "system/atomicfile.h"
+#include "system/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+const QString kLoadOpenError = QStringLiteral("Kann Datei %s nicht öffnen");
+const QString kLoadStreamError = QStringLiteral("Das Laden des Streams ist mißlungen");
+
+/// The block holding our position `pos` (a paragraph's range runs from its
+/// first character to its CR LF).
+QTextBlock blockOfOurs(const QTextDocument *doc, int pos)
+{
+    int lo = 0;
+    int hi = doc->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return doc->findBlockByNumber(lo);
+}
+
+/// Gives every bulleted paragraph of a freshly read document the layout that
+/// puts its bullet at the first-line indent (docformat::setBulletLayout).
+void layOutBullets(QTextDocument *doc)
+{
+    QTextCursor c(doc);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        const bool bulleted = b.textList() != nullptr;
+        if (bulleted == bf.hasProperty(docformat::kFirstLineOffset))
+            continue;
+        docformat::setBulletLayout(bf, bulleted);
+        c.setPosition(b.position());
+        c.setBlockFormat(bf);
+    }
+}
+
+} // namespace
+
+TextDocument::TextDocument(QObject *parent) : QObject(parent), m_doc(new QTextDocument(this))
+{
+    watch();
+}
+
+TextDocument::~TextDocument() = default;
+
+void TextDocument::watch()
+{
+    QObject::disconnect(m_changed);
+    m_text = QString();
+    m_textValid = false;
+    m_changed = connect(m_doc, &QTextDocument::contentsChange, this, [this] {
+        m_textValid = false;
+        m_text = QString();
+    });
+}
+
+// ---------------------------------------------------------------- files
+
+TextDocument::Loaded TextDocument::read(const QString &path, const QFont &base) const
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        throw Failure(formatMessage(kLoadOpenError, path));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(kLoadStreamError);
+    file.close();
+    return parse(std::move(data), base);
+}
+
+TextDocument::Loaded TextDocument::parse(QByteArray data, const QFont &base) const
+{
+    Loaded loaded;
+    loaded.encoding = m_encoding;
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(base);
+    doc->setUndoRedoEnabled(false);
+    bool rich = false;
+    if (!m_plainText)
+        rich = rtf::read(data, doc.get());
+    if (!rich) {
+        plaintext::Decoded decoded = plaintext::decode(data);
+        data = QByteArray();
+        doc->clear();
+        QTextCursor c(doc.get());
+        c.beginEditBlock();
+        c.insertText(decoded.text);
+        c.endEditBlock();
+        loaded.encoding = decoded.encoding;
+    }
+    data = QByteArray();
+    layOutBullets(doc.get());
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    loaded.document = std::move(doc);
+    return loaded;
+}
+
+std::unique_ptr<QTextDocument> TextDocument::adopt(Loaded loaded)
+{
+    std::unique_ptr<QTextDocument> old(m_doc);
+    old->setParent(nullptr);
+    m_doc = loaded.document.release();
+    m_doc->setParent(this);
+    m_encoding = loaded.encoding;
+    m_doc->setModified(false);
+    watch();
+    Q_EMIT textDocumentReplaced(m_doc);
+    return old;
+}
+
+void TextDocument::load(const QString &path, const QFont &base)
+{
+    adopt(read(path, base));
+}
+
+QByteArray TextDocument::serialize()
+{
+    if (!m_plainText)
+        return rtf::write(*m_doc);
+    QString text;
+    text.reserve(m_doc->characterCount());
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        if (b != m_doc->begin())
+            text += QLatin1Char('\n');
+        text += b.text();
+    }
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return plaintext::encode(text, m_encoding, &m_encoding);
+}
+
+void TextDocument::save(const QString &path)
+{
+    writeFileAtomically(path, serialize());
+}
+
+// ---------------------------------------------------------------- positions
+
+int TextDocument::length() const
+{
+    return m_doc->characterCount() - 1 + m_doc->blockCount() - 1;
+}
+
+int TextDocument::toOurs(int qtPos) const
+{
+    const QTextBlock b = m_doc->findBlock(qtPos);
+    return qtPos + (b.isValid() ? b.blockNumber() : m_doc->blockCount() - 1);
+}
+
+int TextDocument::toQt(int pos) const
+{
+    const QTextBlock b = blockOfOurs(m_doc, pos);
+    const int off = pos - (b.position() + b.blockNumber());
+    return b.position() + std::clamp(off, 0, b.length() - 1);
+}
+
+QString TextDocument::text() const
+{
+    // The raw buffer holds one marker character per paragraph break (frames
+    // start and end a paragraph too); each becomes CR LF.
+    const QString raw = m_doc->toRawText();
+    QString s(length(), Qt::Uninitialized);
+    QChar *out = s.data();
+    QChar *const outEnd = out + s.size();
+    for (const QChar ch : raw) {
+        if (textchars::isDocumentBreak(ch.unicode())) {
+            if (outEnd - out < 2)
+                break;
+            *out++ = QLatin1Char('\r');
+            *out++ = QLatin1Char('\n');
+        } else {
+            if (out == outEnd)
+                break;
+            *out++ = ch;
+        }
+    }
+    s.truncate(out - s.data());
+    return s;
+}
+
+const QString &TextDocument::cachedText() const
+{
+    if (!m_textValid) {
+        m_text = QString(); // the old copy goes before the new one is made
+        m_text = text();
+        m_textValid = true;
+    }
+    return m_text;
+}
+
+QString TextDocument::selectedText(const QTextCursor &cursor)
+{
+    QString s = cursor.selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    return s;
+}
+
+// ---------------------------------------------------------------- edits
+
+void TextDocument::beginWithoutUndo()
+{
+    m_doc->setUndoRedoEnabled(false);
+}
+
+void TextDocument::endWithoutUndo()
+{
+    m_doc->setUndoRedoEnabled(true);
+    m_doc->setModified(true);
+}
+
+void TextDocument::replaceWithoutUndo(QTextCursor &cursor, const QString &text)
+{
+    QTextDocument *doc = cursor.document();
+    doc->setUndoRedoEnabled(false);
+    cursor.insertText(textchars::normalize(text));
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(true);
+}

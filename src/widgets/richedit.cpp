@@ -1,0 +1,894 @@
+#include "widgets/richedit.h"
+
+#include "model/docformat.h"
+#include "model/pasteimport.h"
+#include "model/textchars.h"
+#include "model/textdocument.h"
+#include "system/errors.h"
+#include "widgets/longlines.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QPointer>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace {
+
+const QString kAppendLineError = QStringLiteral("Fehler bei Einfügen von RichEdit-Zeile");
+
+void removeFromList(QTextCursor &c, const QTextBlock &block)
+{
+    if (QTextList *list = block.textList()) {
+        list->remove(block);
+        QTextBlockFormat bf = block.blockFormat();
+        bf.setObjectIndex(-1);
+        c.setPosition(block.position());
+        c.setBlockFormat(bf);
+    }
+}
+
+QPrinter *g_printer = nullptr;
+
+} // namespace
+
+/// Cumulative wrapped-line counts per paragraph, built lazily up to the
+/// paragraph a caller asks about and dropped from the first paragraph a
+/// change touches. Everything that relays out the whole document (width,
+/// base font, wrap mode) is part of the key and drops it all.
+struct LineCache
+{
+    struct Key
+    {
+        const QTextDocument *doc = nullptr;
+        qreal width = -2;
+        QFont font;
+        int wrapMode = -1;
+        qreal margin = -1;
+        bool operator==(const Key &) const = default;
+    };
+
+    Key key;
+    std::vector<int> cum{0}; ///< cum[i]: lines in paragraphs 0 .. i-1
+
+    void invalidateFrom(int block)
+    {
+        if (block + 1 < int(cum.size()))
+            cum.resize(std::max(block, 0) + 1);
+    }
+    void clear() { cum.assign(1, 0); }
+
+    void check(const QTextDocument *doc)
+    {
+        const Key k{doc, doc->pageSize().width(), doc->defaultFont(), int(doc->defaultTextOption().wrapMode()),
+                    doc->documentMargin()};
+        if (!(k == key)) {
+            key = k;
+            clear();
+        }
+    }
+
+    /// Makes cum cover paragraphs 0 .. block (inclusive).
+    void extendTo(const QTextDocument *doc, int block)
+    {
+        const int have = int(cum.size()) - 1;
+        if (have > block)
+            return;
+        const QTextBlock target = doc->findBlockByNumber(block);
+        doc->documentLayout()->blockBoundingRect(target); // lays out up to it
+        QTextBlock b = doc->findBlockByNumber(have);
+        cum.reserve(size_t(block) + 2);
+        for (int n = have; n <= block && b.isValid(); ++n, b = b.next()) {
+            const QTextLayout *layout = b.layout();
+            const int lines = layout ? layout->lineCount() : 0;
+            cum.push_back(cum.back() + std::max(1, lines));
+        }
+    }
+};
+
+/// The last SelectionFormat() of a selection, kept until the document, its
+/// base font or the selection changes: the format bar asks for it several
+/// times per caret move, and over a whole large document each walk costs.
+struct SelectionFormatMemo
+{
+    const QTextDocument *doc = nullptr;
+    quint64 change = 0;
+    int anchor = -1;
+    int position = -1;
+    QFont base;
+    CharFormat result;
+};
+
+/// A layout that does nothing, standing in while a large range changes.
+class SetAsideLayout : public QAbstractTextDocumentLayout
+{
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+/// Changes of at least this many characters run with the layout set aside.
+constexpr int kDeferredLayoutChars = 100000;
+
+struct RichEdit::Private
+{
+    RichEdit *q = nullptr;
+    TextDocument *model = nullptr;
+    LineCache lines;
+    quint64 changeCount = 0; ///< bumped by every change of text or format
+    std::optional<SelectionFormatMemo> selectionFormatMemo;
+    QList<QMetaObject::Connection> documentConnections;
+    int lastAnchor = -1;
+    int lastPosition = -1;
+    QList<QKeySequence> routed;
+    QMargins formatMargins;
+    bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
+    double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
+                               ///< grows with every change, shrinks at a rescan
+    bool fitPending = false;
+
+    /// Narrowest column a wrapped paragraph keeps, whatever its indents.
+    static constexpr int kMinTextWidth = 96;
+
+    void rescanIndentExtent(const QTextDocument *doc)
+    {
+        indentExtent = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+    }
+
+    /// After a change (typing, pasting, undo): the changed paragraphs may
+    /// need a wider layout. It is widened once the change is through, since
+    /// the layout is busy with the change while it is reported.
+    void raiseIndentExtent(const QTextDocument *doc, int from, int to)
+    {
+        const double before = indentExtent;
+        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
+        if (indentExtent > before && !fitPending) {
+            fitPending = true;
+            QMetaObject::invokeMethod(
+                q,
+                [this] {
+                    fitPending = false;
+                    fitLayoutWidth(q->document());
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    /// Wrapped text is laid out at the width of the view, or wider when a
+    /// paragraph's indents would leave it less than kMinTextWidth: then the
+    /// view scrolls sideways to the rest, and no paragraph is broken into a
+    /// line per character. The control keeps a fixed layout width and sets
+    /// it itself, so that each change of width lays the text out once.
+    void fitLayoutWidth(const QTextDocument *doc)
+    {
+        if (!wrap) {
+            if (q->lineWrapMode() != QTextEdit::NoWrap)
+                q->setLineWrapMode(QTextEdit::NoWrap);
+            return;
+        }
+        const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
+        const int width = std::max(q->viewport()->width(), need);
+        if (q->lineWrapColumnOrWidth() != width)
+            q->setLineWrapColumnOrWidth(width);
+        if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
+            q->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    }
+
+    /// Follows the document the control holds now: the line cache, and the
+    /// control's own signals, which listeners keep across LoadFile.
+    void watch(QTextDocument *doc)
+    {
+        for (const QMetaObject::Connection &c : std::as_const(documentConnections))
+            QObject::disconnect(c);
+        documentConnections = {
+            QObject::connect(doc, &QTextDocument::contentsChange, q,
+                             [this, doc](int from, int, int added) {
+                                 ++changeCount;
+                                 lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                 raiseIndentExtent(doc, from, from + added);
+                                 wrapLongRunsAnywhere(doc, from, from + added);
+                                 longlines::keepLongLayouts(*doc, from, from + added);
+                             }),
+            QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
+            QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
+        };
+        lines.clear();
+        ++changeCount;
+    }
+
+    /// Wraps the document anywhere once an edit brings a long run without
+    /// blanks into it; this runs before the changed paragraph is laid out.
+    void wrapLongRunsAnywhere(const QTextDocument *doc, int from, int to)
+    {
+        if (q->wordWrapMode() != QTextOption::WrapAnywhere && longlines::hasLongRunBetween(*doc, from, to))
+            q->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+
+    /// Gives the control the wrap mode for `doc` before it shows it, without
+    /// laying out the document it replaces once more.
+    void prepareWrapMode(const QTextDocument &doc)
+    {
+        const QTextOption::WrapMode mode = longlines::wrapModeFor(doc);
+        if (mode == q->wordWrapMode())
+            return;
+        q->setWordWrapMode(mode); // the document shown so far has a null page size: no layout
+
+    }
+
+    void selectionMaybeChanged()
+    {
+        const QTextCursor c = q->textCursor();
+        if (c.anchor() == lastAnchor && c.position() == lastPosition)
+            return;
+        lastAnchor = c.anchor();
+        lastPosition = c.position();
+        Q_EMIT q->OnSelectionChange();
+    }
+
+    /// The undo step that reverts the last change made with the layout set
+    /// aside (availableUndoSteps() right after it), or -1.
+    int deferredUndoStep = -1;
+
+    /// Runs a change of a large range with the layout set aside. Qt lays out
+    /// a changed range at once, which takes seconds for megabytes of text,
+    /// whereas a new layout of the whole document proceeds in steps, the
+    /// visible part first.
+    template<typename F> void withLayoutSetAside(F change)
+    {
+        QTextDocument *doc = q->document();
+        doc->setDocumentLayout(new SetAsideLayout(doc)); // drops the old one
+        const auto restore = qScopeGuard([doc] {
+            // Without a layout the document makes a new one of its own,
+            // which starts with the whole document.
+            doc->setDocumentLayout(nullptr);
+            doc->documentLayout();
+        });
+        change();
+    }
+
+    int wrappedLineOfBlockPos(const QTextBlock &b, int offset)
+    {
+        const QTextLayout *layout = b.layout();
+        if (!layout || layout->lineCount() == 0)
+            return 0;
+        const QTextLine line = layout->lineForTextPosition(offset);
+        return line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    }
+};
+
+RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->model = new TextDocument(this);
+    setDocument(d->model->textDocument());
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(11);
+    setFont(f);
+    document()->setDefaultFont(f);
+    d->fitLayoutWidth(document());
+    setAcceptRichText(true);
+    // The gutters of the format rectangle show the text background.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    d->watch(document());
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { d->selectionMaybeChanged(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { d->selectionMaybeChanged(); });
+    const QTextCursor c = textCursor();
+    d->lastAnchor = c.anchor();
+    d->lastPosition = c.position();
+}
+
+RichEdit::~RichEdit() = default;
+
+// ---------------------------------------------------------------- files
+
+void RichEdit::LoadFile(const QString &path)
+{
+    TextDocument::Loaded loaded = d->model->read(path, font());
+    QTextDocument *doc = loaded.document.get();
+
+    // The document replaced is deleted below: a null page size spares it
+    // the layouts that the new width and wrap mode would give it.
+    if (QTextDocument *previous = document(); previous && previous != doc)
+        previous->setPageSize(QSizeF(0, 0));
+    // Laid out at a width that suits its indents from the start.
+    d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
+    d->prepareWrapMode(*doc);
+    longlines::keepLongLayouts(*doc, 0, doc->characterCount());
+    // A null page size: the document is laid out once, at the control's width,
+    // rather than first without one when it gets its layout.
+    doc->setPageSize(QSizeF(0, 0));
+    std::unique_ptr<QTextDocument> old = d->model->adopt(std::move(loaded));
+    setDocument(doc);
+    old.reset(); // no longer shown
+    if (doc->defaultFont() != font())
+        doc->setDefaultFont(font());
+    d->watch(doc);
+    // The new document's own signals came before the control followed it.
+    Q_EMIT ContentsChanged();
+    Q_EMIT ModifiedChanged(doc->isModified());
+    QTextCursor c(doc);
+    setTextCursor(c);
+    // A new document: the caret's format and paragraph are new even when its
+    // position is the same.
+    d->lastAnchor = d->lastPosition = -1;
+    d->selectionMaybeChanged();
+}
+
+void RichEdit::SaveFile(const QString &path)
+{
+    d->model->save(path);
+}
+
+TextDocument *RichEdit::model() const { return d->model; }
+bool RichEdit::PlainText() const { return d->model->isPlainText(); }
+void RichEdit::SetPlainText(bool on) { d->model->setPlainText(on); }
+TextEncoding RichEdit::plainTextEncoding() const { return d->model->encoding(); }
+
+// ---------------------------------------------------------------- base font, wrap, flags
+
+void RichEdit::SetFontName(const QString &name)
+{
+    QFont f = font();
+    f.setFamily(name);
+    setFont(f); // QTextEdit hands the widget font on as the document's default font
+    if (document()->defaultFont() != f)
+        document()->setDefaultFont(f);
+    // Text typed from now on follows the base font.
+    QTextCharFormat current = currentCharFormat();
+    if (current.hasProperty(QTextFormat::FontFamilies)) {
+        current.clearProperty(QTextFormat::FontFamilies);
+        current.clearProperty(QTextFormat::FontFamily);
+        setCurrentCharFormat(current);
+    }
+}
+
+QString RichEdit::FontName() const { return font().family(); }
+
+bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+
+void RichEdit::SetWordWrap(bool on)
+{
+    d->wrap = on;
+    d->fitLayoutWidth(document());
+    d->lines.clear();
+}
+
+bool RichEdit::IsModified() const { return document()->isModified(); }
+void RichEdit::SetModified(bool modified) { document()->setModified(modified); }
+
+// ---------------------------------------------------------------- positions and text
+
+int RichEdit::SelectionStart() const { return d->model->toOurs(textCursor().selectionStart()); }
+
+int RichEdit::SelectionLength() const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return 0;
+    return d->model->toOurs(c.selectionEnd()) - d->model->toOurs(c.selectionStart());
+}
+
+void RichEdit::SetSelection(int start, int length)
+{
+    const int total = TextLength();
+    start = std::clamp(start, 0, total);
+    const int end = length < 0 ? total : int(std::clamp<qint64>(qint64(start) + length, start, total));
+    QTextCursor c(document());
+    c.setPosition(d->model->toQt(start));
+    c.setPosition(d->model->toQt(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString RichEdit::SelectedText() const { return TextDocument::selectedText(textCursor()); }
+
+void RichEdit::ReplaceSelection(const QString &text)
+{
+    QTextCursor c = textCursor();
+    TextDocument::replaceWithoutUndo(c, text);
+    setTextCursor(c);
+}
+
+int RichEdit::TextLength() const { return d->model->length(); }
+
+QString RichEdit::GetText() const { return d->model->text(); }
+
+int RichEdit::LineFromChar(int pos) const
+{
+    const QTextDocument *doc = document();
+    const int qpos = d->model->toQt(std::clamp(pos, 0, TextLength()));
+    const QTextBlock b = doc->findBlock(qpos);
+    const int bn = b.isValid() ? b.blockNumber() : doc->blockCount() - 1;
+    if (!WordWrap())
+        return bn;
+    d->lines.check(doc);
+    d->lines.extendTo(doc, bn);
+    doc->documentLayout()->blockBoundingRect(b);
+    return d->lines.cum[size_t(bn)] + d->wrappedLineOfBlockPos(b, qpos - b.position());
+}
+
+int RichEdit::LineStart(int line) const
+{
+    const QTextDocument *doc = document();
+    if (line == -1)
+        line = LineFromChar(SelectionStart() + SelectionLength());
+    if (line < 0)
+        return -1;
+    if (!WordWrap()) {
+        const QTextBlock b = doc->findBlockByNumber(line);
+        return b.isValid() ? b.position() + line : -1;
+    }
+    LineCache &cache = d->lines;
+    cache.check(doc);
+    // Every paragraph has at least one line, so the line lies in paragraph
+    // `line` or before it.
+    cache.extendTo(doc, std::min(line, doc->blockCount() - 1));
+    const auto it = std::upper_bound(cache.cum.begin(), cache.cum.end(), line);
+    if (it == cache.cum.end())
+        return -1;
+    const int bn = int(it - cache.cum.begin()) - 1;
+    const QTextBlock b = doc->findBlockByNumber(bn);
+    doc->documentLayout()->blockBoundingRect(b);
+    const QTextLayout *layout = b.layout();
+    const int inBlock = line - cache.cum[size_t(bn)];
+    int offset = 0;
+    if (layout && inBlock < layout->lineCount())
+        offset = layout->lineAt(inBlock).textStart();
+    return b.position() + bn + offset;
+}
+
+// ---------------------------------------------------------------- layout rectangle
+
+void RichEdit::SetFormatRect(const QRect &rect)
+{
+    const int full = ClientWidth();
+    const QMargins m(std::max(0, rect.left()), std::max(0, rect.top()),
+                     std::max(0, full - (rect.x() + rect.width())), 0);
+    if (m == d->formatMargins)
+        return;
+    d->formatMargins = m;
+    setViewportMargins(m);
+}
+
+int RichEdit::ClientWidth() const
+{
+    return viewport()->width() + d->formatMargins.left() + d->formatMargins.right();
+}
+
+int RichEdit::ClientHeight() const
+{
+    return viewport()->height() + d->formatMargins.top() + d->formatMargins.bottom();
+}
+
+// ---------------------------------------------------------------- editing commands
+
+void RichEdit::Undo()
+{
+    QTextDocument *doc = document();
+    if (d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep) {
+        d->deferredUndoStep = -1;
+        d->withLayoutSetAside([this] { undo(); });
+        return;
+    }
+    undo();
+}
+void RichEdit::CutToClipboard() { cut(); }
+void RichEdit::CopyToClipboard() { copy(); }
+void RichEdit::PasteFromClipboard() { paste(); }
+
+void RichEdit::ClearSelection()
+{
+    QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return;
+    c.removeSelectedText();
+    setTextCursor(c);
+}
+
+void RichEdit::SelectAll() { selectAll(); }
+
+void RichEdit::InsertPlainText(const QString &text)
+{
+    // As a paste of plain text: one undo step that replaces the selection;
+    // the new text takes the format at the insertion point, that is of the
+    // character before the selection, or the caret's pending format.
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    if (c.hasSelection())
+        c.removeSelectedText();
+    c.insertText(textchars::normalize(text));
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void RichEdit::AppendLine(const QString &text)
+{
+    QTextDocument *doc = document();
+    const QString line = textchars::normalize(text);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    const bool lastEmpty = doc->lastBlock().length() <= 1;
+    // Every line break of the text counts two positions, as the one added.
+    const int expected = TextLength() + int(line.size()) + int(line.count(QLatin1Char('\n'))) + 2;
+    d->model->withoutUndo([&] {
+        if (lastEmpty) {
+            c.insertText(line);
+            c.insertBlock();
+        } else {
+            c.insertBlock();
+            c.insertText(line);
+        }
+    });
+    setTextCursor(c);
+    if (d->model->toOurs(c.position()) != expected)
+        throw Failure(kAppendLineError);
+}
+
+// ---------------------------------------------------------------- printing
+
+QPrinter &RichEdit::currentPrinter()
+{
+    if (!g_printer) {
+        g_printer = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine([] {
+            delete g_printer;
+            g_printer = nullptr;
+        });
+    }
+    return *g_printer;
+}
+
+void RichEdit::Print(const QString &title)
+{
+    QPrinter &printer = currentPrinter();
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        throw Failure(QStringLiteral("Kein Drucker verfügbar: Es ist kein Drucker eingerichtet und keine "
+                                     "Ausgabedatei gewählt"));
+    printer.setDocName(title);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFullPage(false);
+
+    // A copy laid out for the page: the screen's wrap mode, margins and
+    // layout stay as they are.
+    std::unique_ptr<QTextDocument> doc(document()->clone());
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(longlines::wrapModeFor(*doc));
+    doc->setDefaultTextOption(option);
+    doc->setDocumentMargin(0);
+    // Laid out in screen pixels; QTextDocument::print scales the page onto
+    // the printable area, so the page size keeps the sizes true.
+    const qreal dpi = doc->documentLayout()->paintDevice() ? doc->documentLayout()->paintDevice()->logicalDpiY()
+                                                            : qt_defaultDpiY();
+    const QSizeF inches = printer.pageRect(QPrinter::Inch).size();
+    doc->setPageSize(QSizeF(inches.width() * dpi, inches.height() * dpi));
+    doc->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
+}
+
+// ---------------------------------------------------------------- formats
+
+CharFormat RichEdit::SelectionFormat() const
+{
+    const QTextCursor c = textCursor();
+    const QFont base = document()->defaultFont();
+    if (!c.hasSelection())
+        return docformat::charFormat(c.charFormat(), base);
+    std::optional<SelectionFormatMemo> &memo = d->selectionFormatMemo;
+    if (memo && memo->doc == document() && memo->change == d->changeCount && memo->anchor == c.anchor()
+        && memo->position == c.position() && memo->base == base)
+        return memo->result;
+
+    // One pass over the fragments; each distinct format is read once.
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    CharFormat result;
+    int style = ~0;
+    std::vector<signed char> styleOfFormat; // -1: not read yet
+    const QTextBlock firstBlock = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(end);
+    for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
+        // Only the first and last paragraph can stick out of the selection;
+        // a fragment's position costs a tree walk, so the others skip it.
+        const bool edge = b == firstBlock || b == last;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (edge && (f.position() + f.length() <= start || f.position() >= end))
+                continue;
+            const int index = f.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= styleOfFormat.size())
+                styleOfFormat.resize(size_t(index) + 1, -1);
+            signed char &known = styleOfFormat[size_t(index)];
+            if (known < 0) {
+                const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+                known = static_cast<signed char>(cf.style);
+                if (first)
+                    result = cf;
+            }
+            first = false;
+            style &= known;
+        }
+        if (b == last)
+            break;
+    }
+    if (first) // only paragraph breaks selected
+        return docformat::charFormat(c.charFormat(), base);
+    result.style = style;
+    memo = SelectionFormatMemo{document(), d->changeCount, c.anchor(), c.position(), base, result};
+    return result;
+}
+
+void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
+{
+    QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        SetDefaultFormat(format, changedFields);
+        return;
+    }
+    if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    mergeSelectionFormat(format, changedFields);
+}
+
+void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
+{
+    QTextCursor c = textCursor();
+    QTextCharFormat f;
+    docformat::applyCharFormat(format, changedFields, f);
+    if (changedFields & FColor && format.autoColor) {
+        // Merging cannot remove a property: clear the colour run by run.
+        c.beginEditBlock();
+        const int start = c.selectionStart();
+        const int end = c.selectionEnd();
+        const QTextBlock last = document()->findBlock(end);
+        struct Run
+        {
+            int start, end;
+            QTextCharFormat format;
+        };
+        std::vector<Run> runs;
+        for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fr = it.fragment();
+                const int s = std::max(start, fr.position());
+                const int e = std::min(end, fr.position() + fr.length());
+                if (s < e && fr.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                    runs.push_back({s, e, fr.charFormat()});
+            }
+            if (b == last)
+                break;
+        }
+        for (Run &run : runs) {
+            QTextCursor r(document());
+            r.setPosition(run.start);
+            r.setPosition(run.end, QTextCursor::KeepAnchor);
+            run.format.clearForeground();
+            r.setCharFormat(run.format);
+        }
+        c.mergeCharFormat(f);
+        c.endEditBlock();
+    } else {
+        c.mergeCharFormat(f);
+    }
+    setTextCursor(c);
+}
+
+CharFormat RichEdit::DefaultFormat() const
+{
+    return docformat::charFormat(currentCharFormat(), document()->defaultFont());
+}
+
+void RichEdit::SetDefaultFormat(const CharFormat &format, int changedFields)
+{
+    // With a selection this would format the selected text: the insertion
+    // format only exists while nothing is selected.
+    if (textCursor().hasSelection())
+        return;
+    QTextCharFormat f = currentCharFormat();
+    docformat::applyCharFormat(format, changedFields, f);
+    setCurrentCharFormat(f);
+}
+
+ParaFormat RichEdit::ParagraphFormat() const
+{
+    const QTextCursor c = textCursor();
+    const QTextBlock b = document()->findBlock(c.selectionStart());
+    return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
+}
+
+void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
+{
+    const QTextCursor sel = textCursor();
+    if (sel.selectionEnd() - sel.selectionStart() >= kDeferredLayoutChars) {
+        d->withLayoutSetAside([&] { writeParagraphFormat(format, changedFields); });
+        d->deferredUndoStep = document()->availableUndoSteps();
+        return;
+    }
+    writeParagraphFormat(format, changedFields);
+}
+
+void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
+{
+    QTextDocument *doc = document();
+    const QTextCursor sel = textCursor();
+    const QTextBlock first = doc->findBlock(sel.selectionStart());
+    const QTextBlock last = doc->findBlock(sel.selectionEnd());
+    const int fieldsButNumbering = changedFields & ~FNumbering;
+
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    QTextList *list = nullptr;
+    if (changedFields & FNumbering && format.numbering == ParaFormat::Bullet) {
+        // Join the bulleted list just before, if there is one, as a word
+        // processor continues a list.
+        const QTextBlock before = first.previous();
+        if (before.isValid() && before.textList() &&
+            before.textList()->format().style() == QTextListFormat::ListDisc)
+            list = before.textList();
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        docformat::applyParaFormat(format, fieldsButNumbering, bf);
+        if (changedFields & FNumbering) {
+            ParaFormat now = docformat::paraFormat(bf, false);
+            if (format.numbering == ParaFormat::Bullet) {
+                if (now.leftIndent < 10) {
+                    now.leftIndent = 10;
+                    docformat::applyParaFormat(now, FLeftIndent, bf);
+                }
+            } else {
+                now.leftIndent = 0;
+                docformat::applyParaFormat(now, FLeftIndent, bf);
+            }
+        }
+        c.setPosition(b.position());
+        if (changedFields & FNumbering) {
+            if (format.numbering == ParaFormat::Bullet) {
+                if (!b.textList() || b.textList()->format().style() != QTextListFormat::ListDisc) {
+                    removeFromList(c, b);
+                    bf.setObjectIndex(-1);
+                    c.setBlockFormat(bf);
+                    if (!list) {
+                        QTextListFormat lf;
+                        lf.setStyle(QTextListFormat::ListDisc);
+                        lf.setIndent(0);
+                        list = c.createList(lf);
+                        bf = b.blockFormat();
+                    } else {
+                        list->add(b);
+                        bf = b.blockFormat();
+                    }
+                } else {
+                    list = b.textList();
+                    bf.setObjectIndex(b.blockFormat().objectIndex());
+                }
+            } else {
+                removeFromList(c, b);
+                bf.setObjectIndex(-1);
+            }
+            docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
+        }
+        d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
+        c.setBlockFormat(bf);
+        if (b == last)
+            break;
+    }
+    // Wide enough for the new indents before the changed paragraphs are laid
+    // out again, and no wider than all indents ask once some have shrunk.
+    if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
+        d->rescanIndentExtent(doc);
+    d->fitLayoutWidth(doc);
+    c.endEditBlock();
+}
+
+// ---------------------------------------------------------------- shortcuts and events
+
+void RichEdit::setRoutedShortcuts(const QList<QKeySequence> &sequences) { d->routed = sequences; }
+QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
+
+void RichEdit::resizeEvent(QResizeEvent *e)
+{
+    // Also called for the view inside the frame, whose width the text takes.
+    d->fitLayoutWidth(document());
+    QTextEdit::resizeEvent(e);
+}
+
+bool RichEdit::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride && !d->routed.isEmpty()) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        const QKeySequence pressed(ke->keyCombination());
+        if (d->routed.contains(pressed)) {
+            // Leave the key to the window's shortcut.
+            e->ignore();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *e)
+{
+    // The document knows one kind of line break: Shift+Enter starts a new
+    // paragraph as Enter does.
+    if (e->matches(QKeySequence::InsertLineSeparator)) {
+        const int key = e->key() == Qt::Key_Enter ? Qt::Key_Enter : Qt::Key_Return;
+        QKeyEvent plain(e->type(), key, e->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"),
+                        e->isAutoRepeat(), ushort(e->count()));
+        QTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return pasteimport::canImport(source, acceptRichText());
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor c = textCursor();
+    if (!pasteimport::insert(c, source, acceptRichText(), document()->defaultFont()))
+        return;
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    return pasteimport::withRtf(QTextEdit::createMimeDataFromSelection(), textCursor());
+}
+
+void RichEdit::keyReleaseEvent(QKeyEvent *e)
+{
+    QTextEdit::keyReleaseEvent(e);
+    Q_EMIT OnKeyUp(e->key(), e->modifiers());
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    QTextEdit::mouseReleaseEvent(e);
+    Q_EMIT OnMouseUp(e->button(), e->modifiers(), e->position().toPoint());
+}

@@ -1,1 +1,0 @@
-velkor_add_test(tst_codepages SOURCES tst_codepages.cpp LIBS velkor_platform)
