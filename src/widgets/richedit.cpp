@@ -1,6 +1,7 @@
 #include "widgets/richedit.h"
 
 #include "model/docformat.h"
+#include "model/formatting.h"
 #include "model/pasteimport.h"
 #include "model/textchars.h"
 #include "model/textdocument.h"
@@ -35,17 +36,6 @@ Q_GUI_EXPORT int qt_defaultDpiY();
 namespace {
 
 const QString kAppendLineError = QStringLiteral("Fehler bei Einfügen von RichEdit-Zeile");
-
-void removeFromList(QTextCursor &c, const QTextBlock &block)
-{
-    if (QTextList *list = block.textList()) {
-        list->remove(block);
-        QTextBlockFormat bf = block.blockFormat();
-        bf.setObjectIndex(-1);
-        c.setPosition(block.position());
-        c.setBlockFormat(bf);
-    }
-}
 
 QPrinter *g_printer = nullptr;
 
@@ -603,52 +593,14 @@ void RichEdit::Print(const QString &title)
 CharFormat RichEdit::SelectionFormat() const
 {
     const QTextCursor c = textCursor();
-    const QFont base = document()->defaultFont();
     if (!c.hasSelection())
-        return docformat::charFormat(c.charFormat(), base);
+        return formatting::selectionFormat(c);
+    const QFont base = document()->defaultFont();
     std::optional<SelectionFormatMemo> &memo = d->selectionFormatMemo;
     if (memo && memo->doc == document() && memo->change == d->changeCount && memo->anchor == c.anchor()
         && memo->position == c.position() && memo->base == base)
         return memo->result;
-
-    // One pass over the fragments; each distinct format is read once.
-    const int start = c.selectionStart();
-    const int end = c.selectionEnd();
-    bool first = true;
-    CharFormat result;
-    int style = ~0;
-    std::vector<signed char> styleOfFormat; // -1: not read yet
-    const QTextBlock firstBlock = document()->findBlock(start);
-    const QTextBlock last = document()->findBlock(end);
-    for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
-        // Only the first and last paragraph can stick out of the selection;
-        // a fragment's position costs a tree walk, so the others skip it.
-        const bool edge = b == firstBlock || b == last;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (edge && (f.position() + f.length() <= start || f.position() >= end))
-                continue;
-            const int index = f.charFormatIndex();
-            if (index < 0)
-                continue;
-            if (size_t(index) >= styleOfFormat.size())
-                styleOfFormat.resize(size_t(index) + 1, -1);
-            signed char &known = styleOfFormat[size_t(index)];
-            if (known < 0) {
-                const CharFormat cf = docformat::charFormat(f.charFormat(), base);
-                known = static_cast<signed char>(cf.style);
-                if (first)
-                    result = cf;
-            }
-            first = false;
-            style &= known;
-        }
-        if (b == last)
-            break;
-    }
-    if (first) // only paragraph breaks selected
-        return docformat::charFormat(c.charFormat(), base);
-    result.style = style;
+    const CharFormat result = formatting::selectionFormat(c);
     memo = SelectionFormatMemo{document(), d->changeCount, c.anchor(), c.position(), base, result};
     return result;
 }
@@ -670,44 +622,8 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
 
 void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
 {
-    QTextCursor c = textCursor();
-    QTextCharFormat f;
-    docformat::applyCharFormat(format, changedFields, f);
-    if (changedFields & FColor && format.autoColor) {
-        // Merging cannot remove a property: clear the colour run by run.
-        c.beginEditBlock();
-        const int start = c.selectionStart();
-        const int end = c.selectionEnd();
-        const QTextBlock last = document()->findBlock(end);
-        struct Run
-        {
-            int start, end;
-            QTextCharFormat format;
-        };
-        std::vector<Run> runs;
-        for (QTextBlock b = document()->findBlock(start); b.isValid(); b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fr = it.fragment();
-                const int s = std::max(start, fr.position());
-                const int e = std::min(end, fr.position() + fr.length());
-                if (s < e && fr.charFormat().hasProperty(QTextFormat::ForegroundBrush))
-                    runs.push_back({s, e, fr.charFormat()});
-            }
-            if (b == last)
-                break;
-        }
-        for (Run &run : runs) {
-            QTextCursor r(document());
-            r.setPosition(run.start);
-            r.setPosition(run.end, QTextCursor::KeepAnchor);
-            run.format.clearForeground();
-            r.setCharFormat(run.format);
-        }
-        c.mergeCharFormat(f);
-        c.endEditBlock();
-    } else {
-        c.mergeCharFormat(f);
-    }
+    const QTextCursor c = textCursor();
+    formatting::mergeCharFormat(c, format, changedFields);
     setTextCursor(c);
 }
 
@@ -729,9 +645,7 @@ void RichEdit::SetDefaultFormat(const CharFormat &format, int changedFields)
 
 ParaFormat RichEdit::ParagraphFormat() const
 {
-    const QTextCursor c = textCursor();
-    const QTextBlock b = document()->findBlock(c.selectionStart());
-    return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
+    return formatting::paragraphFormat(textCursor());
 }
 
 void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
@@ -748,75 +662,19 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
 {
     QTextDocument *doc = document();
-    const QTextCursor sel = textCursor();
-    const QTextBlock first = doc->findBlock(sel.selectionStart());
-    const QTextBlock last = doc->findBlock(sel.selectionEnd());
-    const int fieldsButNumbering = changedFields & ~FNumbering;
-
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    QTextList *list = nullptr;
-    if (changedFields & FNumbering && format.numbering == ParaFormat::Bullet) {
-        // Join the bulleted list just before, if there is one, as a word
-        // processor continues a list.
-        const QTextBlock before = first.previous();
-        if (before.isValid() && before.textList() &&
-            before.textList()->format().style() == QTextListFormat::ListDisc)
-            list = before.textList();
-    }
-    for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        QTextBlockFormat bf = b.blockFormat();
-        docformat::applyParaFormat(format, fieldsButNumbering, bf);
-        if (changedFields & FNumbering) {
-            ParaFormat now = docformat::paraFormat(bf, false);
-            if (format.numbering == ParaFormat::Bullet) {
-                if (now.leftIndent < 10) {
-                    now.leftIndent = 10;
-                    docformat::applyParaFormat(now, FLeftIndent, bf);
-                }
-            } else {
-                now.leftIndent = 0;
-                docformat::applyParaFormat(now, FLeftIndent, bf);
-            }
-        }
-        c.setPosition(b.position());
-        if (changedFields & FNumbering) {
-            if (format.numbering == ParaFormat::Bullet) {
-                if (!b.textList() || b.textList()->format().style() != QTextListFormat::ListDisc) {
-                    removeFromList(c, b);
-                    bf.setObjectIndex(-1);
-                    c.setBlockFormat(bf);
-                    if (!list) {
-                        QTextListFormat lf;
-                        lf.setStyle(QTextListFormat::ListDisc);
-                        lf.setIndent(0);
-                        list = c.createList(lf);
-                        bf = b.blockFormat();
-                    } else {
-                        list->add(b);
-                        bf = b.blockFormat();
-                    }
-                } else {
-                    list = b.textList();
-                    bf.setObjectIndex(b.blockFormat().objectIndex());
-                }
-            } else {
-                removeFromList(c, b);
-                bf.setObjectIndex(-1);
-            }
-            docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
-        }
-        d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
-        c.setBlockFormat(bf);
-        if (b == last)
-            break;
-    }
-    // Wide enough for the new indents before the changed paragraphs are laid
-    // out again, and no wider than all indents ask once some have shrunk.
-    if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
-        d->rescanIndentExtent(doc);
-    d->fitLayoutWidth(doc);
-    c.endEditBlock();
+    formatting::setParagraphFormat(
+        textCursor(), format, changedFields,
+        [this](const QTextBlockFormat &bf) {
+            d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
+        },
+        [this, doc, changedFields] {
+            // Wide enough for the new indents before the changed paragraphs
+            // are laid out again, and no wider than all indents ask once
+            // some have shrunk.
+            if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
+                d->rescanIndentExtent(doc);
+            d->fitLayoutWidth(doc);
+        });
 }
 
 // ---------------------------------------------------------------- shortcuts and events

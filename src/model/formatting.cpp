@@ -1,0 +1,199 @@
+#include "model/formatting.h"
+
+#include "model/docformat.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <algorithm>
+#include <vector>
+
+namespace formatting {
+
+namespace {
+
+void removeFromList(QTextCursor &c, const QTextBlock &block)
+{
+    if (QTextList *list = block.textList()) {
+        list->remove(block);
+        QTextBlockFormat bf = block.blockFormat();
+        bf.setObjectIndex(-1);
+        c.setPosition(block.position());
+        c.setBlockFormat(bf);
+    }
+}
+
+} // namespace
+
+CharFormat selectionFormat(const QTextCursor &c)
+{
+    const QTextDocument *doc = c.document();
+    const QFont base = doc->defaultFont();
+    if (!c.hasSelection())
+        return docformat::charFormat(c.charFormat(), base);
+
+    // One pass over the fragments; each distinct format is read once.
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    bool first = true;
+    CharFormat result;
+    int style = ~0;
+    std::vector<signed char> styleOfFormat; // -1: not read yet
+    const QTextBlock firstBlock = doc->findBlock(start);
+    const QTextBlock last = doc->findBlock(end);
+    for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
+        // Only the first and last paragraph can stick out of the selection;
+        // a fragment's position costs a tree walk, so the others skip it.
+        const bool edge = b == firstBlock || b == last;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (edge && (f.position() + f.length() <= start || f.position() >= end))
+                continue;
+            const int index = f.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (size_t(index) >= styleOfFormat.size())
+                styleOfFormat.resize(size_t(index) + 1, -1);
+            signed char &known = styleOfFormat[size_t(index)];
+            if (known < 0) {
+                const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+                known = static_cast<signed char>(cf.style);
+                if (first)
+                    result = cf;
+            }
+            first = false;
+            style &= known;
+        }
+        if (b == last)
+            break;
+    }
+    if (first) // only paragraph breaks selected
+        return docformat::charFormat(c.charFormat(), base);
+    result.style = style;
+    return result;
+}
+
+void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
+{
+    QTextDocument *doc = c.document();
+    QTextCharFormat f;
+    docformat::applyCharFormat(format, changedFields, f);
+    if (changedFields & CharField::FColor && format.autoColor) {
+        // Merging cannot remove a property: clear the colour run by run.
+        c.beginEditBlock();
+        const int start = c.selectionStart();
+        const int end = c.selectionEnd();
+        const QTextBlock last = doc->findBlock(end);
+        struct Run
+        {
+            int start, end;
+            QTextCharFormat format;
+        };
+        std::vector<Run> runs;
+        for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fr = it.fragment();
+                const int s = std::max(start, fr.position());
+                const int e = std::min(end, fr.position() + fr.length());
+                if (s < e && fr.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                    runs.push_back({s, e, fr.charFormat()});
+            }
+            if (b == last)
+                break;
+        }
+        for (Run &run : runs) {
+            QTextCursor r(doc);
+            r.setPosition(run.start);
+            r.setPosition(run.end, QTextCursor::KeepAnchor);
+            run.format.clearForeground();
+            r.setCharFormat(run.format);
+        }
+        c.mergeCharFormat(f);
+        c.endEditBlock();
+    } else {
+        c.mergeCharFormat(f);
+    }
+}
+
+ParaFormat paragraphFormat(const QTextCursor &c)
+{
+    const QTextBlock b = c.document()->findBlock(c.selectionStart());
+    return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
+}
+
+void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int changedFields,
+                        const std::function<void(const QTextBlockFormat &)> &beforeWrite,
+                        const std::function<void()> &beforeCommit)
+{
+    QTextDocument *doc = sel.document();
+    const QTextBlock first = doc->findBlock(sel.selectionStart());
+    const QTextBlock last = doc->findBlock(sel.selectionEnd());
+    const int fieldsButNumbering = changedFields & ~ParaField::FNumbering;
+
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    QTextList *list = nullptr;
+    if (changedFields & ParaField::FNumbering && format.numbering == ParaFormat::Bullet) {
+        // Join the bulleted list just before, if there is one, as a word
+        // processor continues a list.
+        const QTextBlock before = first.previous();
+        if (before.isValid() && before.textList() &&
+            before.textList()->format().style() == QTextListFormat::ListDisc)
+            list = before.textList();
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        docformat::applyParaFormat(format, fieldsButNumbering, bf);
+        if (changedFields & ParaField::FNumbering) {
+            ParaFormat now = docformat::paraFormat(bf, false);
+            if (format.numbering == ParaFormat::Bullet) {
+                if (now.leftIndent < 10) {
+                    now.leftIndent = 10;
+                    docformat::applyParaFormat(now, ParaField::FLeftIndent, bf);
+                }
+            } else {
+                now.leftIndent = 0;
+                docformat::applyParaFormat(now, ParaField::FLeftIndent, bf);
+            }
+        }
+        c.setPosition(b.position());
+        if (changedFields & ParaField::FNumbering) {
+            if (format.numbering == ParaFormat::Bullet) {
+                if (!b.textList() || b.textList()->format().style() != QTextListFormat::ListDisc) {
+                    removeFromList(c, b);
+                    bf.setObjectIndex(-1);
+                    c.setBlockFormat(bf);
+                    if (!list) {
+                        QTextListFormat lf;
+                        lf.setStyle(QTextListFormat::ListDisc);
+                        lf.setIndent(0);
+                        list = c.createList(lf);
+                        bf = b.blockFormat();
+                    } else {
+                        list->add(b);
+                        bf = b.blockFormat();
+                    }
+                } else {
+                    list = b.textList();
+                    bf.setObjectIndex(b.blockFormat().objectIndex());
+                }
+            } else {
+                removeFromList(c, b);
+                bf.setObjectIndex(-1);
+            }
+            docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
+        }
+        if (beforeWrite)
+            beforeWrite(bf);
+        c.setBlockFormat(bf);
+        if (b == last)
+            break;
+    }
+    if (beforeCommit)
+        beforeCommit();
+    c.endEditBlock();
+}
+
+} // namespace formatting

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/formats.h"
+
+#include <functional>
+
+class QTextBlockFormat;
+class QTextCursor;
+
+/// The formats the program knows (CharFormat, ParaFormat) read from and
+/// written to the text a cursor selects. The rich text control's format
+/// operations and everything that formats a document go through here.
+namespace formatting {
+
+/// The format of the selection: the first selected character's, with the
+/// styles that every selected character has; without a selection (or with
+/// only paragraph breaks selected) the format at the caret. One pass over the
+/// selected runs, each distinct format read once.
+CharFormat selectionFormat(const QTextCursor &cursor);
+
+/// Merges the fields `fields` (CharField bits) of `format` into every
+/// selected character, in one undo step. An automatic colour removes the
+/// characters' own colour.
+void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields);
+
+/// The format of the paragraph where the selection starts.
+ParaFormat paragraphFormat(const QTextCursor &cursor);
+
+/// Writes the fields `fields` (ParaField bits) of `format` into every
+/// paragraph the selection touches, in one undo step. Bullets join the
+/// bulleted list just before and give a left indent of at least 10 points;
+/// removing them sets it to 0. `beforeWrite` sees each paragraph's new format
+/// before it is written, `beforeCommit` runs before the paragraphs are laid
+/// out anew.
+void setParagraphFormat(const QTextCursor &selection, const ParaFormat &format, int fields,
+                        const std::function<void(const QTextBlockFormat &)> &beforeWrite = {},
+                        const std::function<void()> &beforeCommit = {});
+
+} // namespace formatting
