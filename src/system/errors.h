@@ -4,9 +4,8 @@
 #include <exception>
 #include <functional>
 
-class QWidget;
 
-/// The one failure type of the platform layer. It carries the German message
+/// The one failure type of the program's services and model. It carries the German message
 /// that the standard error display shows (followed by ".").
 class Failure : public std::exception
 {
@@ -20,7 +19,7 @@ private:
     QByteArray m_utf8;
 };
 
-/// Fills %s in one of the platform's message templates ("Kann Datei %s nicht öffnen").
+/// Fills %s in one of the message templates ("Kann Datei %s nicht öffnen").
 inline QString formatMessage(QString pattern, const QString &arg)
 {
     const qsizetype at = pattern.indexOf(QLatin1String("%s"));

@@ -10,7 +10,7 @@
 ///     <config>/Velkor-Software/<application title>.ini
 ///   <config> is $XDG_CONFIG_HOME, or ~/.config when that is not set (Qt's
 ///   GenericConfigLocation). The application title is applicationTitle()
-///   (platform/apptitle.h: QCoreApplication::applicationName(), which
+///   (system/apptitle.h: QCoreApplication::applicationName(), which
 ///   the program sets to "Velkor-Edit 2.0"); it is taken afresh at every
 ///   operation.
 ///   For "Velkor-Edit 2.0" the file is

@@ -28,7 +28,7 @@ public:
     explicit RichEdit(QWidget *parent = nullptr);
     ~RichEdit() override;
 
-    // Files. Failures raise Failure with the platform's German messages.
+    // Files. Failures raise Failure with German messages.
     void LoadFile(const QString &path);
     void SaveFile(const QString &path);
     bool PlainText() const;
