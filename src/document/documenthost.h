@@ -35,8 +35,9 @@ public:
     /// it is not there): no other window takes it again.
     virtual void CommandLineFileDone() = 0;
     virtual void RunCommand(Command command) = 0;
-    /// The format bar shows the format at `document`'s caret (the part of its
-    /// SyncFromSelection that lives on the frame).
+    /// The format at `document`'s caret changed (the part of its
+    /// SyncFromSelection that lives on the frame): the format bar shows it
+    /// when `document` is the active one, and ignores it otherwise.
     virtual void ShowSelectionFormat(TForm2 *document) = 0;
     /// `document` is being destroyed.
     virtual void DocumentWindowDestroyed(TForm2 *document) = 0;
