@@ -1,6 +1,7 @@
 // The document window's commands: editing with the clipboard history,
 // keyboard shortcuts in the text, view toggles, word wrap, printing, date and
 // time, and the commands handed to the frame.
+#include "toolrequired.h"
 #include "app/Unit1.h"
 #include "document/Unit2.h"
 #include "document/datetimetext.h"
@@ -499,7 +500,7 @@ void tst_DocCommands::printUntitledToPdf()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdfinfo and pdftotext (poppler-utils) are needed");
+        VELKOR_REQUIRE_TOOL("pdfinfo and pdftotext (poppler-utils) are needed");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
     RichEdit::currentPrinter().setOutputFileName(pdf);

@@ -1,6 +1,7 @@
 // The controls of the format bar: font box, editable size box, up/down
 // arrows, colour box, the list of font families, and how a format keeps
 // sizes the text cannot be drawn at.
+#include "toolrequired.h"
 #include "widgets/designer.h"
 #include "model/docformat.h"
 #include "system/fonts.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
                 QCOMPARE(!box.itemIcon(i).isNull(), QFontDatabase::isScalable(family));
         }
         if (!installed.contains(QStringLiteral("Liberation Sans")))
-            QSKIP("Liberation Sans is not installed");
+            VELKOR_REQUIRE_TOOL("Liberation Sans is not installed");
         QVERIFY(box.findText(QStringLiteral("Arial")) >= 0);
     }
 

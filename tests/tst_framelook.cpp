@@ -2,6 +2,7 @@
 // theme by their freedesktop names, with our own pictures where the theme has
 // none; popup menus use the menu bar's font; the window list marks the active
 // window as one choice among several.
+#include "toolrequired.h"
 #include "frametestenv.h"
 
 #include "widgets/designer.h"
@@ -185,7 +186,7 @@ void tst_FrameLook::toolbarWithInstalledTheme()
     // The desktop's own theme, as installed on the system.
     const QString adwaita = QStringLiteral("/usr/share/icons/Adwaita/index.theme");
     if (!QFile::exists(adwaita))
-        QSKIP("the Adwaita icon theme is not installed");
+        VELKOR_REQUIRE_TOOL("the Adwaita icon theme is not installed");
     QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
     QIcon::setThemeName(QStringLiteral("Adwaita"));
 

@@ -1,3 +1,4 @@
+#include "toolrequired.h"
 #include "system/errors.h"
 #include "widgets/richedit.h"
 
@@ -851,7 +852,7 @@ void tst_RichEdit::printToPdf()
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (pdftotext.isEmpty() || pdfinfo.isEmpty())
-        QSKIP("pdftotext/pdfinfo (poppler-utils) not installed");
+        VELKOR_REQUIRE_TOOL("pdftotext/pdfinfo (poppler-utils) not installed");
     const QString pdf = m_tmp.filePath(QStringLiteral("druck.pdf"));
     QPrinter &printer = RichEdit::currentPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);

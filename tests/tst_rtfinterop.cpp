@@ -3,6 +3,7 @@
 // characters inside and outside Windows-1252, and the bullet fallback text;
 // and that what we read from files from elsewhere (spacing, tab stops,
 // pictures, notes, symbol fonts) reaches LibreOffice after we saved it.
+#include "toolrequired.h"
 #include "model/docformat.h"
 #include "model/rtf/rtfreader.h"
 #include "model/rtf/rtfwriter.h"
@@ -327,7 +328,7 @@ void tst_rtfinterop::pandocReadsOurRtf()
 {
     const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
     if (pandoc.isEmpty())
-        QSKIP("pandoc is not installed");
+        VELKOR_REQUIRE_TOOL("pandoc is not installed");
     QTemporaryDir dir;
     const QString file = writeSample(dir);
     QVERIFY(!file.isEmpty());
@@ -356,7 +357,7 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        QSKIP("LibreOffice is not installed");
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
     QTemporaryDir dir;
     const QString file = writeSample(dir);
     QVERIFY(!file.isEmpty());
@@ -385,7 +386,7 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
     // spacing, tab stops, picture, note text and symbol font.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
-        QSKIP("LibreOffice is not installed");
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
     QImage red(4, 2, QImage::Format_RGB32);
     red.fill(Qt::red);
     QByteArray png;
