@@ -6,6 +6,7 @@
 #include "model/rtf/rtfreader.h"
 #include "model/rtf/rtfwriter.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -53,7 +54,8 @@ QPair<QString, QString> tags(const QTextCharFormat &f, const QString &defaultFam
 /// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
 /// bullet ("*1" for the first nested level), alignment c/r/j, indents in
 /// twips). A picture is "{png 10x20}" (its type and size in pixels), or
-/// "{box 10x20}" for one kept as read.
+/// "{box 10x20}" for one kept as read; "{kept:header}" a part of the file kept
+/// as read and not shown (a header, a comment, a shape, ...).
 /// Spacing and tab stops of a block ("sb120 sa240 sl360m tabs l720 c2880"):
 /// twips; "m" marks a multiple of single spacing; tab kinds l/c/r/d.
 QStringList layout(const QTextBlockFormat &bf)
@@ -108,6 +110,13 @@ QString render(const QTextDocument &doc, bool withLayout = false)
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             if (it.fragment().charFormat().isImageFormat()) {
                 const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                if (image.hasProperty(docformat::kKeptKind)) {
+                    static const char *const kinds[] = {"?", "other", "header", "footer", "comment",
+                                                        "shape", "object", "formula", "field", "drawing"};
+                    const int kind = std::clamp(image.intProperty(docformat::kKeptKind), 0, 9);
+                    text += QStringLiteral("{kept:%1}").arg(QLatin1String(kinds[kind])).repeated(it.fragment().length());
+                    continue;
+                }
                 const QString type = image.hasProperty(docformat::kPictureRtf)
                                          ? QStringLiteral("box")
                                          : image.property(docformat::kPictureType).toString();
@@ -326,8 +335,8 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("unknown group keeps text") << QByteArray(R"({\rtf1 a{\frob b}c})") << "abc";
     QTest::newRow("info stylesheet skipped")
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
-    QTest::newRow("header footer skipped, footnote at the end")
-        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "ab|__________|N";
+    QTest::newRow("header footer kept, footnote at the end")
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}ab|__________|N";
     QTest::newRow("field keeps result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
     QTest::newRow("field without star")
@@ -341,7 +350,14 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("themedata datastore")
         << QByteArray(R"({\rtf1 a{\*\themedata 504b}{\*\colorschememapping 3c3f}{\*\datastore 0105}{\*\latentstyles\lsdstimax1 {\lsdlockedexcept Normal;}}b})")
         << "ab";
-    QTest::newRow("object skipped") << QByteArray(R"({\rtf1 a{\object{\*\objdata 01}{\result R}}b})") << "ab";
+    QTest::newRow("object kept") << QByteArray(R"({\rtf1 a{\object{\*\objdata 01}{\result R}}b})") << "a{kept:object}b";
+    QTest::newRow("comment kept")
+        << QByteArray(R"({\rtf1 a{\*\atnid JD}{\*\atnauthor J}\chatn{\*\annotation\pard N}b})")
+        << "a{kept:comment}{kept:comment}{kept:comment}b";
+    QTest::newRow("shape kept") << QByteArray(R"({\rtf1 a{\shp{\*\shpinst\shpleft0{\sp{\sn fillColor}{\sv 255}}}}b})")
+                                << "a{kept:shape}b";
+    QTest::newRow("formula kept") << QByteArray(R"({\rtf1 a{\mmath{\*\moMath{\mr x}}}b})") << "a{kept:formula}b";
+    QTest::newRow("kept in a skipped group is not kept") << QByteArray(R"({\rtf1 a{\info{\header H}}b})") << "ab";
     QTest::newRow("text after closing group ignored") << QByteArray(R"({\rtf1 a}b)") << "a";
 
     // tables
@@ -404,7 +420,7 @@ void tst_RtfReader::producers_data()
                                     "|<f:Times New Roman>Ende</f>");
     QTest::newRow("word") << "word.rtf"
                           << QString::fromUtf8(
-                                 "[c]<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
+                                 "[c]{kept:header}<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
                                  "|[j li0 fi567 ri0]<f:Calibri><11pt>Die Umsätze stiegen um 5\u00a0% auf 1.000\u00a0€. Siehe </pt></f>"
                                  "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"

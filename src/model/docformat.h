@@ -37,6 +37,13 @@ constexpr int kPictureType = QTextFormat::UserProperty + 5;
 /// Image format of a picture in a form the program does not show: the RTF
 /// group it was read as (QByteArray), written back unchanged.
 constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
+/// Image format of a part of an RTF file the program keeps without showing
+/// or editing it (a header, a comment, a shape, an object, ...): what kind it
+/// is (KeptKind). Its group is in kPictureRtf and is written back unchanged;
+/// the character is the part's place in the text.
+constexpr int kKeptKind = QTextFormat::UserProperty + 17;
+enum class KeptKind { Other = 1, Header, Footer, Comment, Shape, Object, Formula, Field, Drawing };
+
 /// Character format: the RTF character set (\fcharset) of a font that is not
 /// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
 /// belongs to (see fontCharset()).

@@ -65,7 +65,9 @@ void TextDocument::watch()
     QObject::disconnect(m_changed);
     m_text = QString();
     m_textValid = false;
-    m_changed = connect(m_doc, &QTextDocument::contentsChange, this, [this] {
+    // contentsChanged comes with every change, whether or not the document
+    // has a layout (contentsChange only comes with one).
+    m_changed = connect(m_doc, &QTextDocument::contentsChanged, this, [this] {
         m_textValid = false;
         m_text = QString();
     });
@@ -143,6 +145,8 @@ QByteArray TextDocument::serialize()
         text += b.text();
     }
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    // Pictures and kept parts of an RTF file have no text.
+    text.remove(QChar::ObjectReplacementCharacter);
     return plaintext::encode(text, m_encoding, &m_encoding);
 }
 

@@ -32,7 +32,7 @@ enum class Id : unsigned char {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
     // old-style numbering
@@ -86,27 +86,29 @@ constexpr Keyword kKeywords[] = {
     {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
     {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
     {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
+    // destinations kept as they are, at their place in the text
+    {"mmath", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Formula)},
     // destinations that hold no document text
     {"info", Kind::Destination, Id::SkipDest, 0},
     {"stylesheet", Kind::Destination, Id::SkipDest, 0},
     {"nonshppict", Kind::Destination, Id::SkipDest, 0},
-    {"shp", Kind::Destination, Id::SkipDest, 0},
-    {"shpgrp", Kind::Destination, Id::SkipDest, 0},
+    {"shp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
+    {"shpgrp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
     {"shpinst", Kind::Destination, Id::SkipDest, 0},
-    {"do", Kind::Destination, Id::SkipDest, 0},
-    {"object", Kind::Destination, Id::SkipDest, 0},
+    {"do", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Drawing)},
+    {"object", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Object)},
     {"objdata", Kind::Destination, Id::SkipDest, 0},
-    {"header", Kind::Destination, Id::SkipDest, 0},
-    {"headerl", Kind::Destination, Id::SkipDest, 0},
-    {"headerr", Kind::Destination, Id::SkipDest, 0},
-    {"headerf", Kind::Destination, Id::SkipDest, 0},
-    {"footer", Kind::Destination, Id::SkipDest, 0},
-    {"footerl", Kind::Destination, Id::SkipDest, 0},
-    {"footerr", Kind::Destination, Id::SkipDest, 0},
-    {"footerf", Kind::Destination, Id::SkipDest, 0},
-    {"annotation", Kind::Destination, Id::SkipDest, 0},
-    {"atnid", Kind::Destination, Id::SkipDest, 0},
-    {"atnauthor", Kind::Destination, Id::SkipDest, 0},
+    {"header", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Header)},
+    {"headerl", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Header)},
+    {"headerr", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Header)},
+    {"headerf", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Header)},
+    {"footer", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Footer)},
+    {"footerl", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Footer)},
+    {"footerr", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Footer)},
+    {"footerf", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Footer)},
+    {"annotation", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Comment)},
+    {"atnid", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Comment)},
+    {"atnauthor", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Comment)},
     {"fldinst", Kind::Destination, Id::SkipDest, 0},
     {"themedata", Kind::Destination, Id::SkipDest, 0},
     {"colorschememapping", Kind::Destination, Id::SkipDest, 0},
@@ -359,8 +361,10 @@ void Interpreter::run(QByteArrayView data)
             if (t.type == Token::GroupStart) {
                 ++m_skipDepth;
             } else if (t.type == Token::GroupEnd) {
-                if (--m_skipDepth == 0)
+                if (--m_skipDepth == 0) {
+                    keptGroupEnd();
                     popGroup(); // the group that started the skipping
+                }
             } else if (t.type == Token::Word && t.name == "bin" && t.hasParam) {
                 tok.skipBytes(t.param);
             }
@@ -586,6 +590,14 @@ void Interpreter::word(const Token &t)
         if (k->id == Id::SkipDest) {
             if (m_stack.size() > 2)
                 enterSkip();
+            return;
+        }
+        if (k->id == Id::KeepDest) {
+            if (m_stack.size() > 2) {
+                enterSkip();
+                if (isBody(s.dest))
+                    keepGroup(static_cast<docformat::KeptKind>(k->data));
+            }
             return;
         }
         destination(static_cast<Destination>(k->data));
@@ -1093,6 +1105,34 @@ void Interpreter::addImage(const QTextImageFormat &image)
     item.kind = NoteItem::Image;
     item.charFormat = image;
     m_notes.push_back(std::move(item));
+}
+
+void Interpreter::keepGroup(docformat::KeptKind kind)
+{
+    m_keep = Keep{m_groupOffset, kind};
+}
+
+void Interpreter::keptGroupEnd()
+{
+    if (!m_keep)
+        return;
+    const Keep keep = *std::exchange(m_keep, std::nullopt);
+    if (keep.start < 0 || keep.start >= m_offset)
+        return;
+    // One character that stands for the group; it shows nothing.
+    if (m_anchorName.isEmpty()) {
+        m_anchorName = QStringLiteral("velkor-kept:anchor");
+        QImage anchor(1, 1, QImage::Format_ARGB32);
+        anchor.fill(Qt::transparent);
+        m_builder.document()->addResource(QTextDocument::ImageResource, QUrl(m_anchorName), anchor);
+    }
+    QTextImageFormat image;
+    image.setName(m_anchorName);
+    image.setWidth(1);
+    image.setHeight(1);
+    image.setProperty(docformat::kKeptKind, int(keep.kind));
+    image.setProperty(docformat::kPictureRtf, m_data.sliced(keep.start, m_offset - keep.start).toByteArray());
+    addImage(image);
 }
 
 void Interpreter::noteStart()

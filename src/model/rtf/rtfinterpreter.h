@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/docformat.h"
 #include "model/rtf/rtftokenizer.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QTextCharFormat>
 #include <QTextImageFormat>
 #include <QList>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -174,6 +176,10 @@ private:
     void symbol(char c);
     void destination(Destination d);
     void enterSkip();
+    /// The group being skipped is kept: when it ends, it becomes one
+    /// character of the text that is written back as the group.
+    void keepGroup(docformat::KeptKind kind);
+    void keptGroupEnd();
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
@@ -259,6 +265,14 @@ private:
     int m_markPending = 0; // number of a mark whose note has not come yet
     int m_currentNote = 0;
     bool m_noteParaOpen = false;
+
+    struct Keep
+    {
+        qsizetype start = -1; ///< offset of the group's '{'
+        docformat::KeptKind kind = docformat::KeptKind::Other;
+    };
+    std::optional<Keep> m_keep; ///< the skipped group is to be kept
+    QString m_anchorName;       ///< the image of a kept group's character
 
     Pict m_pict;
     int m_pictCount = 0;
