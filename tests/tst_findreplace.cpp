@@ -66,6 +66,8 @@ private Q_SLOTS:
     void replaceButtonIgnoresCaseOfSelection();
     void replaceAll_data();
     void replaceAll();
+    void replaceIsOneUndoStep_data();
+    void replaceIsOneUndoStep();
     void findNextInReplaceDialog();
     void f3RepeatsFindDialogSearch();
     void f3BeforeAnySearch();
@@ -338,6 +340,45 @@ void tst_FindReplace::replaceAll()
     QCOMPARE(selectionOf(doc), (Selection{caretAfter, 0}));
     QCOMPARE(doc->RichEdit1->IsModified(), expected != text);
     QVERIFY(env.dialogs.asked.isEmpty());
+}
+
+// Each replace and each replace-all is one undo step; the typing before it
+// stays in the history.
+void tst_FindReplace::replaceIsOneUndoStep_data()
+{
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<TFindOptions>("options");
+    QTest::addColumn<QString>("replaced");
+
+    QTest::newRow("replace-all") << 0 << 0 << TFindOptions(frDown | frReplaceAll) << "X X q";
+    QTest::newRow("replace the selection") << 0 << 3 << TFindOptions(frDown | frReplace) << "X abc q";
+    QTest::newRow("replace-all from the selection") << 4 << 3 << TFindOptions(frDown | frReplaceAll) << "abc X q";
+}
+
+void tst_FindReplace::replaceIsOneUndoStep()
+{
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(TFindOptions, options);
+    QFETCH(QString, replaced);
+
+    FrameEnv env;
+    TForm2 *doc = env.newDocument();
+    RichEdit *edit = doc->RichEdit1;
+    edit->InsertPlainText(QStringLiteral("abc abc q")); // typed: one step of its own
+    edit->SetSelection(selStart, selLength);
+    TReplaceDialog *replace = env.frame->ReplaceDialog1;
+    replace->SetFindText(QStringLiteral("abc"));
+    replace->SetReplaceText(QStringLiteral("X"));
+    replace->SetOptions(options);
+    Q_EMIT replace->OnReplace();
+    QCOMPARE(edit->GetText(), replaced);
+    doc->Rckgnig1Click();
+    QCOMPARE(edit->GetText(), QStringLiteral("abc abc q"));
+    QVERIFY(edit->document()->isUndoAvailable());
+    doc->Rckgnig1Click();
+    QCOMPARE(edit->GetText(), QString());
 }
 
 void tst_FindReplace::findNextInReplaceDialog()

@@ -41,11 +41,11 @@ int plainReplaceAll(RichEdit &edit, const QString &findText, const QString &repl
 {
     int replaced = 0;
     if (SelectionMatches(edit, findText)) {
-        edit.ReplaceSelection(replaceText);
+        edit.ReplaceSelectionWithUndo(replaceText);
         ++replaced;
     }
     while (FindInEdit(edit, findText, options)) {
-        edit.ReplaceSelection(replaceText);
+        edit.ReplaceSelectionWithUndo(replaceText);
         ++replaced;
     }
     return replaced;
@@ -98,6 +98,7 @@ private Q_SLOTS:
     void agreesWithLoopOnRandomTexts();
     void changesDocumentInOneEditBlock();
     void keepsHistoryWhenNothingIsReplaced();
+    void findTextWithLineBreakIsOneUndoStep();
     void findTextWithLineBreakEnds_data();
     void findTextWithLineBreakEnds();
     void scrollsLastReplacementIntoView();
@@ -269,11 +270,19 @@ void tst_ReplaceAll::changesDocumentInOneEditBlock()
     QCOMPARE(ReplaceAllInEdit(edit, QStringLiteral("a"), QStringLiteral("b"), frDown | frReplaceAll), 4);
     QCOMPARE(edit.GetText(), QStringLiteral("a b b\r\nb b"));
     QCOMPARE(changes.count(), 1);
-    // As ReplaceSelection: the control cannot undo it and the history is gone.
-    QVERIFY(!edit.document()->isUndoAvailable());
     QVERIFY(edit.IsModified());
     QCOMPARE(edit.SelectionStart(), edit.TextLength());
     QCOMPARE(edit.SelectionLength(), 0);
+    // One undo step takes all replacements back; the typing before stays in
+    // the history, one step further back.
+    edit.Undo();
+    QCOMPARE(edit.GetText(), QStringLiteral("a a a\r\na a"));
+    QVERIFY(edit.document()->isUndoAvailable());
+    edit.Undo();
+    QCOMPARE(edit.GetText(), QStringLiteral("a a\r\na a"));
+    edit.document()->redo();
+    edit.document()->redo();
+    QCOMPARE(edit.GetText(), QStringLiteral("a b b\r\nb b"));
 }
 
 void tst_ReplaceAll::keepsHistoryWhenNothingIsReplaced()
@@ -286,6 +295,20 @@ void tst_ReplaceAll::keepsHistoryWhenNothingIsReplaced()
     QVERIFY(edit.document()->isUndoAvailable());
     QVERIFY(!edit.IsModified());
     QCOMPARE(edit.SelectionStart(), 1);
+}
+
+// Replaced one match at a time, the replacements are still one undo step.
+void tst_ReplaceAll::findTextWithLineBreakIsOneUndoStep()
+{
+    RichEdit edit;
+    fill(edit, QStringLiteral("a\nb\nc"), {}, 0, 0);
+    edit.InsertPlainText(QStringLiteral("x"));
+    QCOMPARE(ReplaceAllInEdit(edit, QStringLiteral("\r\n"), QStringLiteral("-"), frDown | frReplaceAll), 2);
+    QCOMPARE(edit.GetText(), QStringLiteral("xa-b-c"));
+    edit.Undo();
+    QCOMPARE(edit.GetText(), QStringLiteral("xa\r\nb\r\nc"));
+    edit.Undo();
+    QCOMPARE(edit.GetText(), QStringLiteral("a\r\nb\r\nc"));
 }
 
 // A find text with a line break can begin or end inside a paragraph break; a

@@ -38,7 +38,7 @@ ReplaceAllResult replaceAllOneByOne(TextDocument &doc, QTextCursor c, const QStr
 {
     ReplaceAllResult result;
     if (SelectionMatches(c, findText)) {
-        TextDocument::replaceWithoutUndo(c, replaceText);
+        TextDocument::replace(c, replaceText);
         ++result.replaced;
     }
     for (;;) {
@@ -50,7 +50,8 @@ ReplaceAllResult replaceAllOneByOne(TextDocument &doc, QTextCursor c, const QStr
         c.setPosition(doc.toQt(std::min(*p + int(findText.size()), doc.length())), QTextCursor::KeepAnchor);
         if (selectionLength(doc, c) == 0)
             break;
-        TextDocument::replaceWithoutUndo(c, replaceText);
+        // All replacements are one undo step.
+        TextDocument::replace(c, replaceText, result.replaced > 0);
         ++result.replaced;
     }
     result.caret = c;
@@ -94,7 +95,7 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
     if (replaceSelection && hasBreak(QStringView(text).mid(selStart, selEnd - selStart))) {
         // A selection across paragraphs: replaced on its own, the rest from
         // behind it.
-        TextDocument::replaceWithoutUndo(selection, replaceText);
+        TextDocument::replace(selection, replaceText);
         result.replaced = 1;
         result.caret = selection;
         replaceSelection = false;
@@ -178,10 +179,13 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
     };
 
     QTextDocument *doc = document.textDocument();
-    // As ReplaceSelection: no undo step, the history is dropped.
-    doc->setUndoRedoEnabled(false);
+    // One undo step, with the replacement of a selection across paragraphs
+    // made before; the history before it stays.
     QTextCursor editBlock(doc);
-    editBlock.beginEditBlock();
+    if (result.replaced > 0)
+        editBlock.joinPreviousEditBlock();
+    else
+        editBlock.beginEditBlock();
     QTextCursor last;
     int shift = 0;
     for (size_t i = 0; i < ranges.size(); ++i) {
@@ -200,8 +204,6 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
         last = c;
     }
     editBlock.endEditBlock();
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(true);
     result.replaced += int(ranges.size());
     result.caret = last;
     return result;

@@ -25,9 +25,9 @@ struct ReplaceAllResult
 /// selection matches the find text it is replaced, then every match a forward
 /// search finds from there, each search starting behind the text just put in,
 /// is replaced by replaceText (the inserted text takes the format of the
-/// match's last character, line breaks become paragraph breaks, the undo
-/// history is dropped, the document is marked changed). The caret ends behind
-/// the last replacement. One pass over the text, the document changed in one
-/// edit block. Always searches forward.
+/// match's last character, line breaks become paragraph breaks, the document
+/// is marked changed). The caret ends behind the last replacement. One pass
+/// over the text, the document changed in one edit block that is one undo
+/// step; the history before it stays. Always searches forward.
 ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, const QString &findText,
                             const QString &replaceText, TFindOptions options);

@@ -229,6 +229,16 @@ void TextDocument::endWithoutUndo()
     m_doc->setModified(true);
 }
 
+void TextDocument::replace(QTextCursor &cursor, const QString &text, bool joinPrevious)
+{
+    if (joinPrevious)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    cursor.insertText(textchars::normalize(text));
+    cursor.endEditBlock();
+}
+
 void TextDocument::replaceWithoutUndo(QTextCursor &cursor, const QString &text)
 {
     QTextDocument *doc = cursor.document();

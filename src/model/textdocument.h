@@ -86,6 +86,11 @@ public:
     /// paragraph breaks) without an undo step: the undo history is dropped,
     /// since its steps would no longer fit, and the document is modified.
     static void replaceWithoutUndo(QTextCursor &cursor, const QString &text);
+    /// Replaces the selection of `cursor` by `text` (line breaks become
+    /// paragraph breaks; the text takes the format QTextCursor::insertText
+    /// gives it) as one undo step, or, with `joinPrevious`, as part of the
+    /// step before. The history before it stays.
+    static void replace(QTextCursor &cursor, const QString &text, bool joinPrevious = false);
     /// Runs `edit` as an edit without an undo step, as replaceWithoutUndo.
     template<typename F> void withoutUndo(F edit);
 

@@ -76,7 +76,8 @@ void TFindReplace::Replace()
         ReplaceAllInEdit(*control, findText, replaceText, options);
     } else {
         if (SelectionMatches(*control, findText)) {
-            control->ReplaceSelection(replaceText);
+            // One undo step; the history before it stays.
+            control->ReplaceSelectionWithUndo(replaceText);
             control->ensureCursorVisible();
         }
         found = FindInEdit(*control, findText, options);

@@ -22,13 +22,14 @@ bool FindInEdit(RichEdit &control, const QString &searchText, TFindOptions optio
 bool SelectionMatches(const RichEdit &control, const QString &findText);
 
 /// Replace-all in one control (ReplaceAll on its document, the caret put
-/// where that leaves it and scrolled into view): when the selection matches the find text it is
-/// replaced, then every match FindInEdit finds forward from there, each search
-/// starting behind the text just put in, is replaced by replaceText the way
-/// RichEdit::ReplaceSelection does it (the inserted text takes the format of
-/// the match's last character, the undo history is dropped, the document is
-/// marked changed). The caret ends behind the last replacement. One pass over
-/// the text, the document changed in one edit block. Always searches forward.
+/// where that leaves it and scrolled into view): when the selection matches
+/// the find text it is replaced, then every match FindInEdit finds forward
+/// from there, each search starting behind the text just put in, is replaced
+/// by replaceText the way RichEdit::ReplaceSelectionWithUndo does it (the
+/// inserted text takes the format of the match's last character, the
+/// document is marked changed). The caret ends behind the last replacement.
+/// One pass over the text, the document changed in one edit block, which is
+/// one undo step; the history before it stays. Always searches forward.
 /// Returns how many matches were replaced.
 int ReplaceAllInEdit(RichEdit &control, const QString &findText, const QString &replaceText,
                      TFindOptions options);

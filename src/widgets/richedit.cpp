@@ -410,6 +410,13 @@ void RichEdit::ReplaceSelection(const QString &text)
     setTextCursor(c);
 }
 
+void RichEdit::ReplaceSelectionWithUndo(const QString &text)
+{
+    QTextCursor c = textCursor();
+    TextDocument::replace(c, text);
+    setTextCursor(c);
+}
+
 int RichEdit::TextLength() const { return d->model->length(); }
 
 QString RichEdit::GetText() const { return d->model->text(); }

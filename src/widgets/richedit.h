@@ -54,6 +54,9 @@ public:
     void SetSelection(int start, int length);
     QString SelectedText() const;
     void ReplaceSelection(const QString &text);
+    /// ReplaceSelection as one undo step, the history before it kept (for
+    /// the replace command).
+    void ReplaceSelectionWithUndo(const QString &text);
 
     int TextLength() const;
     /// The whole text, line breaks as CR LF.
