@@ -108,6 +108,51 @@ private Q_SLOTS:
         QVERIFY(!env.frame->ActiveTextAttributes().IsSelection());
     }
 
+    // Undo and redo of a format from the bar select what it formatted, and
+    // the bar shows the format there at once.
+    void undoAndRedoFollowTheFormat_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F") << "RxSpeedButton9";
+        QTest::newRow("Mitte") << "RxSpeedButton14";
+        QTest::newRow("Aufzählen") << "RxSpeedButton16";
+    }
+    void undoAndRedoFollowTheFormat()
+    {
+        QFETCH(QString, button);
+        FrameEnv env;
+        TForm2 *doc = env.newDocument();
+        RichEdit *edit = doc->RichEdit1;
+        edit->InsertPlainText(QStringLiteral("Hallo Welt\nzwei\ndrei"));
+        edit->SetSelection(0, 5);
+        QToolButton *b = partOf<QToolButton>(env.frame, button.toLatin1().constData());
+        const auto shownDown = [&] {
+            return b->isChecked();
+        };
+        const auto applied = [&] {
+            if (button == QLatin1String("RxSpeedButton9"))
+                return bool(edit->SelectionFormat().style & CharFormat::Bold);
+            if (button == QLatin1String("RxSpeedButton14"))
+                return edit->ParagraphFormat().alignment == ParaFormat::Center;
+            return edit->ParagraphFormat().numbering == ParaFormat::Bullet;
+        };
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(applied());
+        QVERIFY(shownDown());
+
+        doc->Rckgnig1Click();
+        QVERIFY(!applied());
+        QVERIFY(!shownDown());
+        QCOMPARE(edit->SelectionStart(), 0);
+        QCOMPARE(edit->SelectionLength(), 5);
+
+        edit->Redo();
+        QVERIFY(applied());
+        QVERIFY(shownDown());
+        QCOMPARE(edit->SelectionStart(), 0);
+        QCOMPARE(edit->SelectionLength(), 5);
+    }
+
     void syncClearsTheFlagWhenAStepFails()
     {
         commonInitTestCase();

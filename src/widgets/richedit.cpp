@@ -210,9 +210,16 @@ struct RichEdit::Private
                                  longlines::keepLongLayouts(*doc, from, from + added);
                              }),
             QObject::connect(doc, &QTextDocument::modificationChanged, q, &RichEdit::ModifiedChanged),
+            // A new step drops the steps that could have been redone.
+            QObject::connect(doc, &QTextDocument::undoCommandAdded, q,
+                             [this, doc] {
+                                 const int steps = doc->availableUndoSteps();
+                                 std::erase_if(selectionSteps, [steps](const SelectionStep &s) { return s.steps >= steps; });
+                             }),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
         };
         lines.clear();
+        selectionSteps.clear();
         ++changeCount;
     }
 
@@ -248,6 +255,52 @@ struct RichEdit::Private
     /// The undo step that reverts the last change made with the layout set
     /// aside (availableUndoSteps() right after it), or -1.
     int deferredUndoStep = -1;
+
+    /// The selection each format change formatted, by the number of undo
+    /// steps right after it, so that its undo and redo select it again.
+    struct SelectionStep
+    {
+        int steps;
+        int anchor;
+        int position;
+    };
+    std::vector<SelectionStep> selectionSteps;
+
+    /// Runs a format change of the selection and notes what it selected.
+    template<typename F> void formatStep(F change)
+    {
+        QTextDocument *doc = q->document();
+        const QTextCursor c = q->textCursor();
+        const int before = doc->availableUndoSteps();
+        change();
+        const int after = doc->availableUndoSteps();
+        if (after > before)
+            selectionSteps.push_back({after, c.anchor(), c.position()});
+    }
+
+    const SelectionStep *selectionStep(int steps) const
+    {
+        for (const SelectionStep &s : selectionSteps)
+            if (s.steps == steps)
+                return &s;
+        return nullptr;
+    }
+
+    /// After an undo or redo: the step's selection, if it had one, and a
+    /// selection change reported whatever moved.
+    void afterUndoRedo(const SelectionStep *step)
+    {
+        if (step) {
+            QTextDocument *doc = q->document();
+            const int last = doc->characterCount() - 1;
+            QTextCursor c(doc);
+            c.setPosition(std::clamp(step->anchor, 0, last));
+            c.setPosition(std::clamp(step->position, 0, last), QTextCursor::KeepAnchor);
+            q->setTextCursor(c);
+        }
+        lastAnchor = lastPosition = -1;
+        selectionMaybeChanged();
+    }
 
     /// Runs a change of a large range with the layout set aside. Qt lays out
     /// a changed range at once, which takes seconds for megabytes of text,
@@ -493,12 +546,24 @@ int RichEdit::ClientHeight() const
 void RichEdit::Undo()
 {
     QTextDocument *doc = document();
+    const Private::SelectionStep *step = d->selectionStep(doc->availableUndoSteps());
+    const std::optional<Private::SelectionStep> selection = step ? std::optional(*step) : std::nullopt;
     if (d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep) {
         d->deferredUndoStep = -1;
         d->withLayoutSetAside([this] { undo(); });
-        return;
+    } else {
+        undo();
     }
-    undo();
+    d->afterUndoRedo(selection ? &*selection : nullptr);
+}
+
+void RichEdit::Redo()
+{
+    QTextDocument *doc = document();
+    if (!doc->isRedoAvailable())
+        return;
+    redo();
+    d->afterUndoRedo(d->selectionStep(doc->availableUndoSteps()));
 }
 void RichEdit::CutToClipboard() { cut(); }
 void RichEdit::CopyToClipboard() { copy(); }
@@ -620,11 +685,11 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
         return;
     }
     if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
-        d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); });
+        d->formatStep([&] { d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); }); });
         d->deferredUndoStep = document()->availableUndoSteps();
         return;
     }
-    mergeSelectionFormat(format, changedFields);
+    d->formatStep([&] { mergeSelectionFormat(format, changedFields); });
 }
 
 void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
@@ -659,11 +724,11 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 {
     const QTextCursor sel = textCursor();
     if (sel.selectionEnd() - sel.selectionStart() >= kDeferredLayoutChars) {
-        d->withLayoutSetAside([&] { writeParagraphFormat(format, changedFields); });
+        d->formatStep([&] { d->withLayoutSetAside([&] { writeParagraphFormat(format, changedFields); }); });
         d->deferredUndoStep = document()->availableUndoSteps();
         return;
     }
-    writeParagraphFormat(format, changedFields);
+    d->formatStep([&] { writeParagraphFormat(format, changedFields); });
 }
 
 void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
@@ -720,6 +785,18 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
                         e->isAutoRepeat(), ushort(e->count()));
         QTextEdit::keyPressEvent(&plain);
         e->setAccepted(plain.isAccepted());
+        return;
+    }
+    // Undo and redo keys the window does not take go the same way as the
+    // menu's command.
+    if (e->matches(QKeySequence::Undo)) {
+        Undo();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo)) {
+        Redo();
+        e->accept();
         return;
     }
     QTextEdit::keyPressEvent(e);

@@ -69,7 +69,11 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    /// Undo and redo: a format change taken back or made again selects what
+    /// it formatted, and the control reports a selection change either way,
+    /// so that what shows the format at the caret follows.
     void Undo();
+    void Redo();
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
