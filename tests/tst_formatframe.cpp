@@ -153,6 +153,65 @@ private Q_SLOTS:
         QCOMPARE(edit->SelectionLength(), 5);
     }
 
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text switch one style of the
+    // selection (each character keeps its others) or of what is typed next,
+    // one undo step each; the bar follows.
+    void styleKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(CharFormat::Bold) << "RxSpeedButton9";
+        QTest::newRow("Ctrl+I") << int(Qt::Key_I) << int(CharFormat::Italic) << "RxSpeedButton10";
+        QTest::newRow("Ctrl+U") << int(Qt::Key_U) << int(CharFormat::Underline) << "RxSpeedButton11";
+    }
+    void styleKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, flag);
+        QFETCH(QString, button);
+        FrameEnv env;
+        TForm2 *doc = env.newDocument();
+        RichEdit *edit = doc->RichEdit1;
+        edit->InsertPlainText(QStringLiteral("Hallo Welt"));
+        CharFormat strike;
+        strike.style = CharFormat::StrikeOut;
+        format(edit, 0, 2, strike, FStyle); // "Ha" struck out, the rest not
+        edit->SetModified(false);
+        edit->setFocus();
+        edit->SetSelection(0, 5);
+        QToolButton *b = partOf<QToolButton>(env.frame, button.toLatin1().constData());
+        QVERIFY(!b->isChecked());
+
+        QTest::keyClick(edit, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(edit->SelectionStart(), 0);
+        QCOMPARE(edit->SelectionLength(), 5);
+        QCOMPARE(edit->SelectionFormat().style, flag); // what all five share
+        QVERIFY(b->isChecked());
+        QVERIFY(edit->IsModified());
+        edit->SetSelection(0, 2);
+        QCOMPARE(edit->SelectionFormat().style, flag | CharFormat::StrikeOut);
+        edit->SetSelection(6, 4);
+        QCOMPARE(edit->SelectionFormat().style, 0);
+
+        // Again: off, since every selected character has it.
+        edit->SetSelection(0, 5);
+        QTest::keyClick(edit, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(edit->SelectionFormat().style, 0);
+        QVERIFY(!b->isChecked());
+        doc->Rckgnig1Click();
+        QCOMPARE(edit->SelectionFormat().style, flag);
+
+        // Without a selection the typing format switches.
+        edit->SetSelection(10, 0);
+        QTest::keyClick(edit, Qt::Key(key), Qt::ControlModifier);
+        QVERIFY(b->isChecked());
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        edit->SetSelection(10, 1);
+        QCOMPARE(edit->SelectedText(), QStringLiteral("x"));
+        QCOMPARE(edit->SelectionFormat().style, flag);
+    }
+
     void syncClearsTheFlagWhenAStepFails()
     {
         commonInitTestCase();

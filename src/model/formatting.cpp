@@ -2,6 +2,7 @@
 
 #include "model/docformat.h"
 
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -115,6 +116,19 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
     } else {
         c.mergeCharFormat(f);
     }
+}
+
+void setStyle(QTextCursor cursor, int flag, bool on)
+{
+    QTextCharFormat f;
+    switch (flag) {
+    case CharFormat::Bold: f.setFontWeight(on ? QFont::Bold : QFont::Normal); break;
+    case CharFormat::Italic: f.setFontItalic(on); break;
+    case CharFormat::Underline: f.setFontUnderline(on); break;
+    case CharFormat::StrikeOut: f.setFontStrikeOut(on); break;
+    default: return;
+    }
+    cursor.mergeCharFormat(f);
 }
 
 ParaFormat paragraphFormat(const QTextCursor &c)

@@ -23,6 +23,10 @@ CharFormat selectionFormat(const QTextCursor &cursor);
 /// characters' own colour.
 void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields);
 
+/// Sets or clears one style (a CharFormat::StyleFlag) of every selected
+/// character, leaving its other styles as they are; one undo step.
+void setStyle(QTextCursor cursor, int flag, bool on);
+
 /// The format of the paragraph where the selection starts.
 ParaFormat paragraphFormat(const QTextCursor &cursor);
 

@@ -692,6 +692,29 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
     d->formatStep([&] { mergeSelectionFormat(format, changedFields); });
 }
 
+void RichEdit::ToggleStyle(int flag)
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) {
+        CharFormat format = DefaultFormat();
+        format.style ^= flag;
+        SetDefaultFormat(format, FStyle);
+    } else {
+        // Only this style changes; the others stay as each character has them.
+        const bool on = !(SelectionFormat().style & flag);
+        const auto change = [&] { formatting::setStyle(c, flag, on); };
+        if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
+            d->formatStep([&] { d->withLayoutSetAside(change); });
+            d->deferredUndoStep = document()->availableUndoSteps();
+        } else {
+            d->formatStep(change);
+        }
+    }
+    // The format at the caret changed without the caret moving.
+    d->lastAnchor = d->lastPosition = -1;
+    d->selectionMaybeChanged();
+}
+
 void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
 {
     const QTextCursor c = textCursor();
@@ -786,6 +809,17 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
         QTextEdit::keyPressEvent(&plain);
         e->setAccepted(plain.isAccepted());
         return;
+    }
+    // Bold, italic and underline of the selection, or of what is typed next,
+    // as rich text controls on every desktop do: one undo step each.
+    for (const auto &[key, flag] : {std::pair{QKeySequence::Bold, int(CharFormat::Bold)},
+                                    std::pair{QKeySequence::Italic, int(CharFormat::Italic)},
+                                    std::pair{QKeySequence::Underline, int(CharFormat::Underline)}}) {
+        if (e->matches(key)) {
+            ToggleStyle(flag);
+            e->accept();
+            return;
+        }
     }
     // Undo and redo keys the window does not take go the same way as the
     // menu's command.

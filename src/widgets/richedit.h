@@ -89,6 +89,11 @@ public:
 
     CharFormat SelectionFormat() const;
     void SetSelectionFormat(const CharFormat &format, int changedFields);
+    /// Switches one style (CharFormat::Bold, Italic, Underline, StrikeOut) of
+    /// the selection, or of the typing format without one: on unless every
+    /// selected character has it; each character keeps its other styles. One
+    /// undo step. Reports a selection change afterwards.
+    void ToggleStyle(int flag);
     CharFormat DefaultFormat() const;
     void SetDefaultFormat(const CharFormat &format, int changedFields);
     ParaFormat ParagraphFormat() const;
