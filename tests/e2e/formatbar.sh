@@ -92,5 +92,19 @@ expect_bar up 11 "caret at the start"
 for _ in 1 2 3 4 5 6 7 8; do xdotool key Right; done
 expect_bar down 24 "caret in \"Welt\""
 
+# The keyboard route: the first word selected with Shift+Ctrl+Right, made
+# bold with Ctrl+B, saved with Ctrl+S.
+xdotool key --clearmodifiers ctrl+Home
+xdotool key --clearmodifiers shift+ctrl+Right
+xdotool key --clearmodifiers ctrl+b
+expect_bar down 11 "\"Hallo\" made bold with Ctrl+B"
+before=$(stat -c %Y.%s "$doc")
+xdotool key --clearmodifiers ctrl+s
+wait_for 10 sh -c '[ "$(stat -c %Y.%s "$1")" != "$2" ] && grep -q "Hallo" "$1"' sh "$doc" "$before" \
+  || fail "Ctrl+S did not save after Ctrl+B"
+wait_for 10 sh -c 'tr -d "\r\n" < "$1" | grep -Eq "\\\\b[^0-9a-z][^}]*Hallo"' sh "$doc" \
+  || fail "\"Hallo\" is not written bold after Ctrl+B: $(tr -d '\r\n' < "$doc")"
+echo "ok: Ctrl+B made \"Hallo\" bold in the saved RTF"
+
 e2e_stop_app
 echo "PASS"
