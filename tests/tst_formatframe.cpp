@@ -12,6 +12,7 @@
 #include "widgets/richedit.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QListWidget>
 #include <QLabel>
@@ -210,6 +211,46 @@ private Q_SLOTS:
         edit->SetSelection(10, 1);
         QCOMPARE(edit->SelectedText(), QStringLiteral("x"));
         QCOMPARE(edit->SelectionFormat().style, flag);
+    }
+
+    // A screen reader's action on a format button formats, as a click does,
+    // and the button shows what the text now has.
+    void accessibleActionFormats_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F") << "RxSpeedButton9";
+        QTest::newRow("K") << "RxSpeedButton10";
+        QTest::newRow("Mitte") << "RxSpeedButton14";
+        QTest::newRow("Aufzählen") << "RxSpeedButton16";
+    }
+    void accessibleActionFormats()
+    {
+        QFETCH(QString, button);
+        FrameEnv env;
+        TForm2 *doc = env.newDocument();
+        RichEdit *edit = doc->RichEdit1;
+        edit->InsertPlainText(QStringLiteral("Hallo Welt"));
+        edit->SetSelection(0, 5);
+        QToolButton *b = partOf<QToolButton>(env.frame, button.toLatin1().constData());
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->role(), QAccessible::CheckBox);
+        QVERIFY(!a11y->state().checked);
+        QAccessibleActionInterface *actions = a11y->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().size(), 1);
+        actions->doAction(actions->actionNames().constFirst());
+        QVERIFY(b->isChecked());
+        QVERIFY(a11y->state().checked);
+        QVERIFY(edit->IsModified());
+        const bool formatted = button == QLatin1String("RxSpeedButton9")
+                                   ? bool(edit->SelectionFormat().style & CharFormat::Bold)
+                               : button == QLatin1String("RxSpeedButton10")
+                                   ? bool(edit->SelectionFormat().style & CharFormat::Italic)
+                               : button == QLatin1String("RxSpeedButton14")
+                                   ? edit->ParagraphFormat().alignment == ParaFormat::Center
+                                   : edit->ParagraphFormat().numbering == ParaFormat::Bullet;
+        QVERIFY(formatted);
     }
 
     void syncClearsTheFlagWhenAStepFails()

@@ -3,6 +3,8 @@
 #include "widgets/dialogs.h"
 #include "system/strtoint.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,10 +118,67 @@ QList<QMenu *> MergeMenuGroups(const QList<QMenu *> &frame, const QList<QMenu *>
     return result;
 }
 
+namespace {
+
+/// What a screen reader sees of a speed button: a button, or a check box when
+/// it stays down, named and described by its hint. Its action (press or
+/// toggle) clicks the button as the mouse does, so that the button's command
+/// runs; a bare toggle would only change how the button looks.
+class SpeedButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit SpeedButtonAccessible(QToolButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        s.pressed = button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!button()->isEnabled())
+            return {};
+        return {button()->isCheckable() ? toggleAction() : pressAction()};
+    }
+    void doAction(const QString &action) override
+    {
+        if (button()->isEnabled() && (action == pressAction() || action == toggleAction()))
+            button()->click();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *speedButtonAccessible(const QString &, QObject *object)
+{
+    auto *button = qobject_cast<QToolButton *>(object);
+    if (button && button->property("speedButton").toBool())
+        return new SpeedButtonAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
 QToolButton *MakeSpeedButton(QWidget *parent, const char *name, const QString &caption,
                              const QString &hint, const QRect &geometry, const QIcon &glyph)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(speedButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     auto *b = new QToolButton(parent);
+    b->setProperty("speedButton", true);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
     // setText() binds Alt+letter to the button everywhere in the window; the
