@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QApplication>
+#include <QWheelEvent>
 #include <memory>
 
 namespace {
@@ -243,6 +245,42 @@ private Q_SLOTS:
         QCOMPARE(env.listFontNames, QStringList{QString()});
         // The document keeps its own name.
         QCOMPARE(env.edit->SelectionFormat().name, QStringLiteral("Kein Font Dieses Namens"));
+    }
+
+    // A wheel over a box without the focus neither picks another entry nor
+    // takes the focus, and the selection keeps its format.
+    void wheelOverBoxChangesNothing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("font") << "FontComboBox1";
+        QTest::newRow("size") << "ComboBox2";
+        QTest::newRow("colour") << "ColorComboBox1";
+    }
+    void wheelOverBoxChangesNothing()
+    {
+        QFETCH(QString, box);
+        BarEnv env;
+        env.setText(QStringLiteral("Hallo"));
+        env.edit->SetSelection(0, 5);
+        env.edit->setFocus();
+        env.edit->SetModified(false);
+        auto *combo = env.bar->Panel8->findChild<QComboBox *>(box);
+        QVERIFY(combo);
+        QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
+        const CharFormat before = env.edit->SelectionFormat();
+        const int index = combo->currentIndex();
+        const QString text = combo->currentText();
+        for (const int delta : {-120, 120}) {
+            const QPoint at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        }
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(combo->currentText(), text);
+        QVERIFY(!combo->hasFocus());
+        QCOMPARE(env.edit->SelectionFormat(), before);
+        QVERIFY(!env.edit->IsModified());
     }
 
     void syncKeepsAlignmentButtonsOnJustified()

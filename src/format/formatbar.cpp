@@ -10,6 +10,8 @@
 #include "system/strtoint.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QPainter>
 #include <QPixmap>
@@ -135,8 +137,27 @@ TFormatBar::TFormatBar(QWidget *parent, ActiveDocumentSource &active) : QObject(
     connect(UpDown1, &TUpDown::Changing, this,
             [this](bool *allow) { runGuarded([&] { UpDown1Changing(allow); }); });
     connect(ColorComboBox1, &TColorComboBox::Change, this, guard(this, &TFormatBar::ColorComboBox1Change));
+    // The boxes take the focus by a click or the keyboard only, and a wheel
+    // turned over one without the focus does not pick another entry: the
+    // pointer passing over the bar on its way must not format the text.
+    for (QComboBox *box : {static_cast<QComboBox *>(FontComboBox1), static_cast<QComboBox *>(ComboBox2),
+                           static_cast<QComboBox *>(ColorComboBox1)}) {
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
+    }
     connect(&FActive, &ActiveDocumentSource::ActiveChanged, this, [this] { runGuarded([this] { ShowActiveFormat(); }); });
     connect(&FActive, &ActiveDocumentSource::CaretFormatChanged, this, &TFormatBar::ShowActiveFormat);
+}
+
+bool TFormatBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        if (auto *box = qobject_cast<QWidget *>(watched); box && !box->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 RichEdit *TFormatBar::activeEdit() const

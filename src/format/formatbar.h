@@ -70,6 +70,10 @@ public:
     void UpDown1Changing(bool *AllowChange); // size, before the arrows step
     void ColorComboBox1Change();       // colour
 
+protected:
+    /// A wheel over a box that does not have the focus changes nothing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     /// The font box changed (by the user or by a showing): the special
     /// characters list takes the name; an empty name leaves it.
