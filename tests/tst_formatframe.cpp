@@ -253,6 +253,40 @@ private Q_SLOTS:
         QVERIFY(formatted);
     }
 
+    // A justified paragraph from a file leaves the alignment buttons as the
+    // paragraph before showed them, in a new window and in the same one.
+    void justifiedKeepsTheAlignmentButtons_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("after left") << "\\ql" << "RxSpeedButton13";
+        QTest::newRow("after centred") << "\\qc" << "RxSpeedButton14";
+        QTest::newRow("after right") << "\\qr" << "RxSpeedButton15";
+    }
+    void justifiedKeepsTheAlignmentButtons()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, button);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("blocksatz.rtf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("{\\rtf1\\ansi\\pard%1 eins\\par\\pard\\qj zwei\\par}").arg(before).toLatin1());
+        }
+        FrameEnv env;
+        TForm2 *doc = env.newDocument();
+        doc->LoadDocument(path);
+        RichEdit *edit = doc->RichEdit1;
+        edit->SetSelection(1, 0);
+        QButtonGroup *group = AlignmentGroup(env.frame);
+        QCOMPARE(group->checkedButton()->objectName(), button);
+        edit->SetSelection(8, 0); // in "zwei"
+        QCOMPARE(edit->ParagraphFormat().alignment, int(ParaFormat::Justify));
+        QCOMPARE(group->checkedButton()->objectName(), button);
+        QVERIFY(!edit->IsModified());
+    }
+
     void syncClearsTheFlagWhenAStepFails()
     {
         commonInitTestCase();
