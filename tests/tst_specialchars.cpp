@@ -81,6 +81,8 @@ private Q_SLOTS:
     void noSelectionShowsIndexError();
     void noCategoryDoesNothing();
     void undefinedCodesAreDrawn();
+    void invisibleCharactersHaveNames_data();
+    void invisibleCharactersHaveNames();
     void undefinedCodesSurviveSaving_data();
     void undefinedCodesSurviveSaving();
     void listFontFollowsName();
@@ -293,6 +295,34 @@ void tst_SpecialChars::noCategoryDoesNothing()
     QCOMPARE(doc->RichEdit1->GetText(), QStringLiteral("abc"));
     QCOMPARE(beepCount(), 0);
     QVERIFY(env.dialogs.asked.isEmpty());
+}
+
+// A screen reader tells the characters that show nothing apart by name.
+void tst_SpecialChars::invisibleCharactersHaveNames_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name"); // empty: the character itself
+    QTest::newRow("blank") << 0x20 << "Leerzeichen";
+    QTest::newRow("no-break space") << 0xA0 << "Geschütztes Leerzeichen";
+    QTest::newRow("soft hyphen") << 0xAD << "Bedingter Trennstrich";
+    QTest::newRow("undefined 9D") << 0x9D << "9D (nicht belegt)";
+    QTest::newRow("letter") << int('A') << "";
+    QTest::newRow("euro") << 0x20AC << "";
+}
+
+void tst_SpecialChars::invisibleCharactersHaveNames()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    SpecialChars panel;
+    panel.FillSpecialCharList();
+    const QList<QListWidgetItem *> found = panel.ListBox1->findItems(QString(QChar(code)), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const QString expected = name.isEmpty() ? QString(QChar(code)) : name;
+    QCOMPARE(SpecialChars::AccessibleNameOf(found.first()->text()), expected);
+    // What the accessibility tree reads: the item's accessible text, else its text.
+    const QVariant a11y = found.first()->data(Qt::AccessibleTextRole);
+    QCOMPARE(a11y.isValid() ? a11y.toString() : found.first()->text(), expected);
 }
 
 void tst_SpecialChars::undefinedCodesAreDrawn()

@@ -210,6 +210,26 @@ QString SpecialChars::HtmlEntityOf(const QString &item)
     return QString();
 }
 
+QString SpecialChars::AccessibleNameOf(const QString &item)
+{
+    if (item.size() != 1)
+        return item;
+    const char16_t u = item.at(0).unicode();
+    const QString code = QString::number(u, 16).toUpper();
+    if (IsUndefinedCode(item))
+        return QStringLiteral("%1 (nicht belegt)").arg(code);
+    switch (u) {
+    case u' ': return QStringLiteral("Leerzeichen");
+    case 0xA0: return QStringLiteral("Geschütztes Leerzeichen");
+    case 0xAD: return QStringLiteral("Bedingter Trennstrich");
+    default: break;
+    }
+    // Other characters without a visible shape: by their code.
+    if (!item.at(0).isPrint() || item.at(0).isSpace())
+        return QStringLiteral("Zeichen %1").arg(code);
+    return item;
+}
+
 bool SpecialChars::IsUndefinedCode(const QString &item)
 {
     if (item.size() != 1)
@@ -224,13 +244,13 @@ void SpecialChars::FillSpecialCharList()
     if (CurrentCategory() == Category::Ansi) {
         const QStringList items = AnsiList();
         ListBox1->addItems(items);
-        // A screen reader names the undefined codes as the list draws them.
+        // A screen reader names the undefined codes as the list draws them,
+        // and the characters that show nothing by what they are.
         for (int row = 0; row < ListBox1->count(); ++row) {
             QListWidgetItem *item = ListBox1->item(row);
-            if (IsUndefinedCode(item->text()))
-                item->setData(Qt::AccessibleTextRole,
-                              QStringLiteral("%1 (nicht belegt)")
-                                  .arg(QString::number(item->text().at(0).unicode(), 16).toUpper()));
+            const QString name = AccessibleNameOf(item->text());
+            if (name != item->text())
+                item->setData(Qt::AccessibleTextRole, name);
         }
     }
     if (CurrentCategory() == Category::Html)

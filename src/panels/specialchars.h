@@ -58,6 +58,11 @@ public:
     static QString HtmlEntityOf(const QString &item);
     /// True for the characters of the codes Windows-1252 leaves undefined.
     static bool IsUndefinedCode(const QString &item);
+    /// What a screen reader calls a list entry: the character itself, or,
+    /// for one that shows nothing, what it is ("Leerzeichen", "Geschütztes
+    /// Leerzeichen", "Bedingter Trennstrich", "Zeichen 9D"), and for an
+    /// undefined code its code and "(nicht belegt)".
+    static QString AccessibleNameOf(const QString &item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
