@@ -283,6 +283,28 @@ private Q_SLOTS:
         QVERIFY(!env.edit->IsModified());
     }
 
+    // A button that is down is filled with the selection colour, up it is not.
+    void downStateIsPlain_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("F") << "RxSpeedButton9";
+        QTest::newRow("D") << "RxSpeedButton12";
+        QTest::newRow("Mitte") << "RxSpeedButton14";
+        QTest::newRow("Aufzählen") << "RxSpeedButton16";
+    }
+    void downStateIsPlain()
+    {
+        QFETCH(QString, button);
+        BarEnv env;
+        QToolButton *b = env.button(button);
+        const QColor highlight = b->palette().color(QPalette::Highlight);
+        const auto corner = [b] { return b->grab().toImage().pixelColor(2, 2); };
+        b->setChecked(false);
+        QVERIFY(corner() != highlight);
+        b->setChecked(true);
+        QCOMPARE(corner(), highlight);
+    }
+
     void syncKeepsAlignmentButtonsOnJustified()
     {
         BarEnv env;

@@ -120,6 +120,11 @@ TFormatBar::TFormatBar(QWidget *parent, ActiveDocumentSource &active) : QObject(
         b->setCheckable(true);
         b->setIconSize(QSize(20, 20));
     }
+    // A button that is down is plainly so, in light and dark colours alike:
+    // filled with the selection colour and framed.
+    Panel8->setStyleSheet(QStringLiteral(
+        "QToolButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
+        " border: 1px solid palette(shadow); border-radius: 2px; }"));
     for (QToolButton *b : {RxSpeedButton13, RxSpeedButton14, RxSpeedButton15})
         AlignmentGroup->addButton(b);
     RxSpeedButton13->setChecked(true);
