@@ -197,11 +197,14 @@ void tst_ClipboardHistory::appendLine_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("after");
-    QTest::newRow("no final break") << "abc" << "x" << "abc\r\nx";
-    QTest::newRow("final break") << "abc\n" << "x" << "abc\r\nx\r\n";
-    QTest::newRow("empty document") << "" << "x" << "x\r\n";
-    QTest::newRow("two lines") << "abc" << "eins\r\nzwei" << "abc\r\neins\r\nzwei";
-    QTest::newRow("empty entry") << "abc" << "" << "abc\r\n";
+    QTest::addColumn<int>("key"); // 0: a double-click, else the key pressed on the list
+    QTest::newRow("no final break") << "abc" << "x" << "abc\r\nx" << 0;
+    QTest::newRow("final break") << "abc\n" << "x" << "abc\r\nx\r\n" << 0;
+    QTest::newRow("empty document") << "" << "x" << "x\r\n" << 0;
+    QTest::newRow("two lines") << "abc" << "eins\r\nzwei" << "abc\r\neins\r\nzwei" << 0;
+    QTest::newRow("empty entry") << "abc" << "" << "abc\r\n" << 0;
+    QTest::newRow("Enter") << "abc" << "x" << "abc\r\nx" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << "abc" << "x" << "abc\r\nx" << int(Qt::Key_Enter);
 }
 
 void tst_ClipboardHistory::appendLine()
@@ -209,6 +212,7 @@ void tst_ClipboardHistory::appendLine()
     QFETCH(QString, document);
     QFETCH(QString, entry);
     QFETCH(QString, after);
+    QFETCH(int, key);
     FrameEnv env;
     ClipboardHistory *history = clipboardHistoryOf(env.frame);
     history->AddEntry(QStringLiteral("davor"));
@@ -217,7 +221,13 @@ void tst_ClipboardHistory::appendLine()
     doc->RichEdit1->setPlainText(document);
     doc->RichEdit1->SetSelection(1, 0); // wherever the caret is
 
-    doubleClickRow(history->TextListBox1, 1);
+    if (key == 0) {
+        doubleClickRow(history->TextListBox1, 1);
+    } else {
+        history->TextListBox1->setCurrentRow(1);
+        history->TextListBox1->setFocus();
+        QTest::keyClick(history->TextListBox1, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
 
     QCOMPARE(doc->RichEdit1->GetText(), after);
     QCOMPARE(history->EntryCount(), 2);

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void clipboardAtStart_data();
     void clipboardAtStart();
     void windowArrangement();
+    void f6CyclesThroughTheAreas_data();
+    void f6CyclesThroughTheAreas();
     void windowListUnderFenster();
     void ctrlF4ClosesOnlyTheDocument();
     void altF4InDocumentClosesTheProgram();
@@ -474,6 +476,52 @@ void tst_Frame::clipboardAtStart()
     for (int i = 0; i < TextListBox1(env.frame)->count(); ++i)
         got << TextListBox1(env.frame)->item(i)->text();
     QCOMPARE(got, history);
+}
+
+// F6 and Shift+F6 take the keyboard from the document to the special
+// characters, the clipboard history and back, passing over hidden panels.
+void tst_Frame::f6CyclesThroughTheAreas_data()
+{
+    QTest::addColumn<bool>("specialShown");
+    QTest::addColumn<bool>("historyShown");
+    QTest::addColumn<QStringList>("forward"); // where each F6 puts the focus
+    QTest::newRow("both panels") << true << true << QStringList{"ListBox1", "TextListBox1", "RichEdit1"};
+    QTest::newRow("no special characters") << false << true << QStringList{"TextListBox1", "RichEdit1"};
+    QTest::newRow("no panels") << false << false << QStringList{"RichEdit1"};
+}
+
+void tst_Frame::f6CyclesThroughTheAreas()
+{
+    QFETCH(bool, specialShown);
+    QFETCH(bool, historyShown);
+    QFETCH(QStringList, forward);
+    FrameEnv env;
+    TForm2 *doc = env.newDocument();
+    Panel5(env.frame)->setVisible(specialShown);
+    Panel6(env.frame)->setVisible(historyShown);
+    doc->RichEdit1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(doc->RichEdit1));
+    const auto focusName = [] {
+        QWidget *w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    };
+    QStringList seen;
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        seen << focusName();
+    }
+    QCOMPARE(seen, forward);
+    // Backwards the same places in the other order, ending in the text.
+    QStringList back;
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+        back << focusName();
+    }
+    QStringList expectedBack(forward.crbegin() + 1, forward.crend());
+    expectedBack << forward.last();
+    QCOMPARE(back, expectedBack);
+    // F6 typed nothing into the text.
+    QCOMPARE(doc->RichEdit1->GetText(), QString());
 }
 
 void tst_Frame::windowArrangement()

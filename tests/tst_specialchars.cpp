@@ -187,18 +187,21 @@ void tst_SpecialChars::insert_data()
     QTest::addColumn<int>("selLength");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key"); // 0: a double-click, else the key pressed on the list
 
-    QTest::newRow("html copyright") << "HTML" << "(C)" << "ab" << 1 << 0 << "a&copy;b" << 7;
-    QTest::newRow("html registered") << "HTML" << "(R)" << "" << 0 << 0 << "&reg;" << 5;
-    QTest::newRow("html ampersand") << "HTML" << "&" << "" << 0 << 0 << "&amp;" << 5;
-    QTest::newRow("html quote") << "HTML" << "\"" << "" << 0 << 0 << "&quot;" << 6;
-    QTest::newRow("html sharp s") << "HTML" << "ß" << "x" << 1 << 0 << "x&szlig;" << 8;
-    QTest::newRow("ansi ampersand") << "ANSI" << "&" << "" << 0 << 0 << "&" << 1;
-    QTest::newRow("ansi a umlaut") << "ANSI" << "ä" << "Bar" << 1 << 0 << "Bäar" << 2;
-    QTest::newRow("ansi euro") << "ANSI" << "€" << "" << 0 << 0 << "€" << 1;
-    QTest::newRow("ansi replaces word") << "ANSI" << "ä" << "Hallo Welt" << 6 << 4 << "Hallo ä" << 7;
-    QTest::newRow("html replaces word") << "HTML" << "Ü" << "Hallo Welt" << 0 << 5 << "&Uuml; Welt" << 6;
-    QTest::newRow("typed lower-case") << "html" << "ö" << "" << 0 << 0 << "&ouml;" << 6;
+    QTest::newRow("html copyright") << "HTML" << "(C)" << "ab" << 1 << 0 << "a&copy;b" << 7 << 0;
+    QTest::newRow("html registered") << "HTML" << "(R)" << "" << 0 << 0 << "&reg;" << 5 << 0;
+    QTest::newRow("html ampersand") << "HTML" << "&" << "" << 0 << 0 << "&amp;" << 5 << 0;
+    QTest::newRow("html quote") << "HTML" << "\"" << "" << 0 << 0 << "&quot;" << 6 << 0;
+    QTest::newRow("html sharp s") << "HTML" << "ß" << "x" << 1 << 0 << "x&szlig;" << 8 << 0;
+    QTest::newRow("ansi ampersand") << "ANSI" << "&" << "" << 0 << 0 << "&" << 1 << 0;
+    QTest::newRow("ansi a umlaut") << "ANSI" << "ä" << "Bar" << 1 << 0 << "Bäar" << 2 << 0;
+    QTest::newRow("ansi euro") << "ANSI" << "€" << "" << 0 << 0 << "€" << 1 << 0;
+    QTest::newRow("ansi replaces word") << "ANSI" << "ä" << "Hallo Welt" << 6 << 4 << "Hallo ä" << 7 << 0;
+    QTest::newRow("html replaces word") << "HTML" << "Ü" << "Hallo Welt" << 0 << 5 << "&Uuml; Welt" << 6 << 0;
+    QTest::newRow("typed lower-case") << "html" << "ö" << "" << 0 << 0 << "&ouml;" << 6 << 0;
+    QTest::newRow("ansi by Enter") << "ANSI" << "ä" << "Bar" << 1 << 0 << "Bäar" << 2 << int(Qt::Key_Return);
+    QTest::newRow("html by keypad Enter") << "HTML" << "(C)" << "ab" << 1 << 0 << "a&copy;b" << 7 << int(Qt::Key_Enter);
 }
 
 void tst_SpecialChars::insert()
@@ -210,6 +213,7 @@ void tst_SpecialChars::insert()
     QFETCH(int, selLength);
     QFETCH(QString, after);
     QFETCH(int, caret);
+    QFETCH(int, key);
 
     FrameEnv env;
     TForm2 *doc = openDocument(env);
@@ -219,7 +223,16 @@ void tst_SpecialChars::insert()
     QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
     ComboBox1(env.frame)->setEditText(category);
 
-    doubleClickItem(ListBox1(env.frame), item);
+    if (key == 0) {
+        doubleClickItem(ListBox1(env.frame), item);
+    } else {
+        QListWidget *list = ListBox1(env.frame);
+        const QList<QListWidgetItem *> found = list->findItems(item, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        list->setCurrentItem(found.first());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
 
     QCOMPARE(edit->GetText(), after);
     QCOMPARE(edit->SelectionStart(), caret);

@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -454,6 +455,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_F1 && ke->modifiers() == Qt::NoModifier && handleMenuHelp(event))
             return true;
+        if (ke->key() == Qt::Key_F6 && (ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::ShiftModifier)
+            && QApplication::focusWidget() && QApplication::focusWidget()->window() == this
+            && !QApplication::activePopupWidget()) {
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                CycleArea(ke->modifiers() == Qt::ShiftModifier);
+            return true;
+        }
         if (ke->modifiers() == Qt::AltModifier && ownsFocus()) {
             if (QToolButton *b = accessKeyButton(ke->key())) {
                 if (event->type() == QEvent::ShortcutOverride) {
@@ -470,6 +480,32 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::CycleArea(bool backwards)
+{
+    struct Area
+    {
+        QWidget *container;
+        QWidget *target;
+    };
+    QList<Area> areas;
+    if (TForm2 *doc = ActiveDocument())
+        areas.append({doc, doc->RichEdit1});
+    if (FSpecialChars->isVisible())
+        areas.append({FSpecialChars, FSpecialChars->ListBox1});
+    if (FClipboardHistory->isVisible())
+        areas.append({FClipboardHistory, FClipboardHistory->TextListBox1});
+    if (areas.isEmpty())
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < areas.size(); ++i)
+        if (isInside(focus, areas[i].container))
+            current = i;
+    const qsizetype n = areas.size();
+    const qsizetype next = current < 0 ? (backwards ? n - 1 : 0) : (current + (backwards ? n - 1 : 1)) % n;
+    areas[next].target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool TForm1::event(QEvent *event)

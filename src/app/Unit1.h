@@ -161,6 +161,10 @@ public:
     void DocumentWindowDestroyed(TForm2 *document) override;
     /// Connects a menu to the hint line.
     void TrackMenuHints(QMenu *menu);
+    /// F6 and Shift+F6: the keyboard focus goes to the next (previous) of
+    /// the areas shown: the active document's text, the special characters
+    /// list, the clipboard history.
+    void CycleArea(bool backwards);
 
 Q_SIGNALS:
     void HintChanged();

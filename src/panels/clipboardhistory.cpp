@@ -11,6 +11,7 @@
 #include "widgets/richedit.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -24,6 +25,16 @@ namespace {
 const QString kCannotInsert = QStringLiteral("Kann Zeile nicht einfügen");
 
 using textchars::isLineBreak;
+
+/// Enter or Return pressed without modifiers (the keypad's Enter included).
+bool isEnterKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 } // namespace
 
@@ -62,6 +73,7 @@ ClipboardHistory::ClipboardHistory(QWidget *parent, const ActiveDocumentSource *
     connect(RxSpeedButton17, &QToolButton::clicked, this, [this] { runGuarded([this] { RxSpeedButton17Click(); }); });
     connect(RxSpeedButton18, &QToolButton::clicked, this, [this] { runGuarded([this] { RxSpeedButton18Click(); }); });
     TextListBox1->viewport()->installEventFilter(this);
+    TextListBox1->installEventFilter(this);
 }
 
 ClipboardHistory::~ClipboardHistory()
@@ -71,6 +83,7 @@ ClipboardHistory::~ClipboardHistory()
     RxSpeedButton17->disconnect(this);
     RxSpeedButton18->disconnect(this);
     TextListBox1->viewport()->removeEventFilter(this);
+    TextListBox1->removeEventFilter(this);
 }
 
 void ClipboardHistory::Dock()
@@ -95,6 +108,11 @@ bool ClipboardHistory::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         runGuarded([this] { TextListBox1DblClick(); });
         return false; // the list handles the click as usual
+    }
+    // Enter on the list does what a double-click does.
+    if (watched == TextListBox1 && isEnterKey(event)) {
+        runGuarded([this] { TextListBox1DblClick(); });
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }

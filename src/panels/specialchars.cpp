@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+/// Enter or Return pressed without modifiers (the keypad's Enter included).
+bool isEnterKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 const QString kListIndexError = QStringLiteral("Listenindex außerhalb des zulässigen Bereichs");
 constexpr int kListPixelSize = 19;
@@ -137,6 +148,7 @@ SpecialChars::SpecialChars(QWidget *parent, const ActiveDocumentSource *active)
 
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { runGuarded([this] { ComboBox1Change(); }); });
     ListBox1->viewport()->installEventFilter(this);
+    ListBox1->installEventFilter(this);
 }
 
 SpecialChars::~SpecialChars()
@@ -145,6 +157,7 @@ SpecialChars::~SpecialChars()
     // calling back into it while they are taken down.
     ComboBox1->disconnect(this);
     ListBox1->viewport()->removeEventFilter(this);
+    ListBox1->removeEventFilter(this);
 }
 
 void SpecialChars::Dock()
@@ -163,6 +176,11 @@ bool SpecialChars::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         runGuarded([this] { ListBox1DblClick(); });
         return false; // the list handles the click as usual
+    }
+    // Enter on the list does what a double-click does.
+    if (watched == ListBox1 && isEnterKey(event)) {
+        runGuarded([this] { ListBox1DblClick(); });
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }
