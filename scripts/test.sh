@@ -18,7 +18,7 @@ cmake --build "$top/build" -j"$jobs"
 if command -v clang++ >/dev/null; then
   cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_BUILD_FUZZ=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_rtfreader fuzz_layout
+  cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_rtfreader fuzz_layout fuzz_modelview
 fi
 # Run the targets just built, not ones named in the caller's environment.
 unset VELKOR_FUZZ_BINARY VELKOR_FUZZ_LAYOUT_BINARY

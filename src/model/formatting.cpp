@@ -82,7 +82,9 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
     QTextCharFormat f;
     docformat::applyCharFormat(format, changedFields, f);
     if (changedFields & CharField::FColor && format.autoColor) {
-        // Merging cannot remove a property: clear the colour run by run.
+        // Merging cannot remove a property: each run gets its own format
+        // without the colour and with the other fields merged in, written
+        // once (a range formatted twice in one step is not redone right).
         c.beginEditBlock();
         const int start = c.selectionStart();
         const int end = c.selectionEnd();
@@ -98,9 +100,14 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
                 const QTextFragment fr = it.fragment();
                 const int s = std::max(start, fr.position());
                 const int e = std::min(end, fr.position() + fr.length());
-                if (s < e && fr.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                if (s < e)
                     runs.push_back({s, e, fr.charFormat()});
             }
+            // The paragraph break has a format of its own (the next
+            // paragraph's), which an empty paragraph shows.
+            const int separator = b.position() + b.length() - 1;
+            if (b.next().isValid() && separator >= start && separator < end)
+                runs.push_back({separator, separator + 1, b.next().charFormat()});
             if (b == last)
                 break;
         }
@@ -109,9 +116,9 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
             r.setPosition(run.start);
             r.setPosition(run.end, QTextCursor::KeepAnchor);
             run.format.clearForeground();
+            run.format.merge(f);
             r.setCharFormat(run.format);
         }
-        c.mergeCharFormat(f);
         c.endEditBlock();
     } else {
         c.mergeCharFormat(f);

@@ -100,6 +100,10 @@ TextDocument::Loaded TextDocument::parse(QByteArray data, const QFont &base) con
     if (!rich) {
         plaintext::Decoded decoded = plaintext::decode(data);
         data = QByteArray();
+        // The document's own frame markers cannot be text; every other
+        // character of the file is kept, so that saving gives it back.
+        decoded.text.remove(QChar(0xFDD0));
+        decoded.text.remove(QChar(0xFDD1));
         doc->clear();
         QTextCursor c(doc.get());
         c.beginEditBlock();
@@ -142,11 +146,15 @@ QByteArray TextDocument::serialize()
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         if (b != m_doc->begin())
             text += QLatin1Char('\n');
-        text += b.text();
+        // Pictures and kept parts of an RTF file have no text; a character
+        // the file itself held stays, whatever it is.
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isImageFormat())
+                text += f.text();
+        }
     }
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    // Pictures and kept parts of an RTF file have no text.
-    text.remove(QChar::ObjectReplacementCharacter);
     return plaintext::encode(text, m_encoding, &m_encoding);
 }
 

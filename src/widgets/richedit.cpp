@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -821,6 +822,22 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
+    // A key whose text the document cannot take as it is (a line separator,
+    // a control character, an object marker): its text as a paste of it
+    // would give it.
+    if (const QString text = e->text(); !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t')
+                                         && !isReadOnly()) {
+        const QString clean = textchars::normalize(text);
+        if (clean != text) {
+            QTextCursor c = textCursor();
+            if (!clean.isEmpty())
+                c.insertText(clean);
+            setTextCursor(c);
+            ensureCursorVisible();
+            e->accept();
+            return;
+        }
+    }
     // Undo and redo keys the window does not take go the same way as the
     // menu's command.
     if (e->matches(QKeySequence::Undo)) {
@@ -834,6 +851,21 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     QTextEdit::keyPressEvent(e);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent *e)
+{
+    // Text an input method commits goes in as typed text does.
+    const QString commit = e->commitString();
+    const QString clean = textchars::normalize(commit);
+    if (clean == commit) {
+        QTextEdit::inputMethodEvent(e);
+        return;
+    }
+    QInputMethodEvent cleaned(e->preeditString(), e->attributes());
+    cleaned.setCommitString(clean, e->replacementStart(), e->replacementLength());
+    QTextEdit::inputMethodEvent(&cleaned);
+    e->setAccepted(cleaned.isAccepted());
 }
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
