@@ -5,11 +5,13 @@
 #include "model/docformat.h"
 #include "model/formats.h"
 #include "model/rtf/rtfdocumentbuilder.h"
+#include "model/rtf/rtftablerefs.h"
 
 #include <QBrush>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QUrl>
@@ -32,7 +34,7 @@ enum class Id : unsigned char {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest, ShpPict,
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
     // old-style numbering
@@ -83,7 +85,7 @@ constexpr Keyword kKeywords[] = {
     {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
-    {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
+    {"shppict", Kind::Destination, Id::ShpPict, D(Destination::Text)}, // a picture for current readers
     {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
     {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
     // destinations kept as they are, at their place in the text
@@ -91,10 +93,11 @@ constexpr Keyword kKeywords[] = {
     // destinations that hold no document text
     {"info", Kind::Destination, Id::SkipDest, 0},
     {"stylesheet", Kind::Destination, Id::SkipDest, 0},
-    {"nonshppict", Kind::Destination, Id::SkipDest, 0},
+    {"nonshppict", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Other)}, // the picture for older readers
     {"shp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
     {"shpgrp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
     {"shpinst", Kind::Destination, Id::SkipDest, 0},
+    {"shprslt", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)}, // a shape for older readers
     {"do", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Drawing)},
     {"object", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Object)},
     {"objdata", Kind::Destination, Id::SkipDest, 0},
@@ -303,6 +306,16 @@ constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
 
+/// Whether bytes between a group's '{' and a word are nothing but the
+/// group's opening: white space and "\\*".
+bool onlyGroupOpening(QByteArrayView between)
+{
+    QByteArrayView rest = between.trimmed();
+    if (rest.startsWith("\\*"))
+        rest = rest.sliced(2).trimmed();
+    return rest.isEmpty();
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
@@ -347,6 +360,7 @@ void Interpreter::run(QByteArrayView data)
     Tokenizer tok(data);
     m_data = data;
     while (!m_done) {
+        m_tokenStart = tok.offset();
         const Token t = tok.next();
         if (t.type == Token::End)
             break;
@@ -370,6 +384,9 @@ void Interpreter::run(QByteArrayView data)
             }
             continue;
         }
+
+        if (m_pendingPair && !mayStartPairFallback(t))
+            flushPair();
 
         QByteArrayView text = t.name;
         if (t.type != Token::HexByte && !m_hex.isEmpty()) {
@@ -451,6 +468,8 @@ void Interpreter::run(QByteArrayView data)
     }
     if (!m_hex.isEmpty())
         flushHex();
+    if (m_pendingPair)
+        flushPair();
     resolveListText();
     if (!m_notes.empty()) {
         appendNotes();
@@ -486,6 +505,8 @@ void Interpreter::popGroup()
         m_done = true;
         return;
     }
+    if (m_shpPict.depth == int(m_stack.size()))
+        shpPictEnd();
     const GroupState inner = m_stack.back();
     m_stack.pop_back();
     GroupState &outer = m_stack.back();
@@ -533,6 +554,11 @@ void Interpreter::destination(Destination d)
         return;
     }
     GroupState &s = top();
+    if (s.dest == Destination::Pict) {
+        // A picture holds no text: whatever is in it is kept with the picture.
+        enterSkip();
+        return;
+    }
     switch (d) {
     case Destination::Text:
         if (s.dest == Destination::Note)
@@ -552,6 +578,12 @@ void Interpreter::destination(Destination d)
         }
         m_pict = Pict();
         m_pict.start = m_groupOffset;
+        if (!onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1))) {
+            // Text or words before \pict in its group belong to the text around
+            // the picture: the picture's group starts at \pict.
+            m_pict.start = m_tokenStart;
+            m_pict.openBrace = true;
+        }
         break;
     case Destination::Pn:
         m_pnBullet = false;
@@ -595,11 +627,18 @@ void Interpreter::word(const Token &t)
         if (k->id == Id::KeepDest) {
             if (m_stack.size() > 2) {
                 enterSkip();
-                if (isBody(s.dest))
+                if (isBody(s.dest)) {
                     keepGroup(static_cast<docformat::KeptKind>(k->data));
+                    // The older readers' form of the picture just shown goes
+                    // with it (and is not shown).
+                    if (m_pendingPair && t.name == m_pendingPair->follower)
+                        m_keep->toPair = true;
+                }
             }
             return;
         }
+        if (k->id == Id::ShpPict && isBody(s.dest) && m_stack.size() > 2 && m_overflow == 0 && m_shpPict.depth == 0)
+            m_shpPict = ShpPict{int(m_stack.size()), m_groupOffset, std::nullopt, m_emitted};
         destination(static_cast<Destination>(k->data));
         return;
     case Kind::Symbol:
@@ -1058,6 +1097,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::paragraphEnd()
 {
+    ++m_emitted;
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
         NoteItem item;
@@ -1076,6 +1116,7 @@ void Interpreter::paragraphEnd()
 /// Text of the document or of a note.
 void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 {
+    ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addText(s, format);
@@ -1095,6 +1136,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 
 void Interpreter::addImage(const QTextImageFormat &image)
 {
+    ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addImage(image);
@@ -1119,6 +1161,39 @@ void Interpreter::keptGroupEnd()
     const Keep keep = *std::exchange(m_keep, std::nullopt);
     if (keep.start < 0 || keep.start >= m_offset)
         return;
+    qsizetype start = keep.start;
+    if (keep.toPair && m_pendingPair && m_pendingPair->start >= 0) {
+        // A shape and its result for older readers, one after the other:
+        // one part of the text.
+        start = m_pendingPair->start;
+        m_pendingPair.reset();
+    } else if (keep.toPair && m_pendingPair) {
+        QTextImageFormat image = m_pendingPair->image;
+        QByteArray raw = image.property(docformat::kPictureRtf).toByteArray();
+        raw.append(m_data.sliced(m_pendingPair->end, m_offset - m_pendingPair->end));
+        image.setProperty(docformat::kPictureRtf, raw);
+        m_pendingPair.reset();
+        addImage(image);
+        return;
+    }
+    const QByteArrayView group = m_data.sliced(start, m_offset - start);
+    const QStringList tables = keptTables(group);
+    // A shape's result for older readers may follow it as a group of its own.
+    const bool mayHaveResult = keep.kind == docformat::KeptKind::Shape && start == keep.start
+                               && !m_data.sliced(start, m_offset - start).startsWith("{\\shprslt");
+    if (keep.kind == docformat::KeptKind::Shape || keep.kind == docformat::KeptKind::Object) {
+        if (std::optional<QTextImageFormat> image = keptPicture(group)) {
+            image->setProperty(docformat::kKeptKind, int(keep.kind));
+            image->setProperty(docformat::kPictureRtf, group.toByteArray());
+            if (!tables.isEmpty())
+                image->setProperty(docformat::kKeptTables, tables);
+            if (mayHaveResult)
+                m_pendingPair = PendingPair{*image, m_offset, start, "shprslt"};
+            else
+                addImage(*image);
+            return;
+        }
+    }
     // One character that stands for the group; it shows nothing.
     if (m_anchorName.isEmpty()) {
         m_anchorName = QStringLiteral("velkor-kept:anchor");
@@ -1131,8 +1206,216 @@ void Interpreter::keptGroupEnd()
     image.setWidth(1);
     image.setHeight(1);
     image.setProperty(docformat::kKeptKind, int(keep.kind));
-    image.setProperty(docformat::kPictureRtf, m_data.sliced(keep.start, m_offset - keep.start).toByteArray());
+    image.setProperty(docformat::kPictureRtf, group.toByteArray());
+    if (!tables.isEmpty())
+        image.setProperty(docformat::kKeptTables, tables);
+    if (mayHaveResult)
+        m_pendingPair = PendingPair{image, m_offset, start, "shprslt"};
+    else
+        addImage(image);
+}
+
+QStringList Interpreter::keptTables(QByteArrayView group) const
+{
+    QStringList entries;
+    QSet<int> fonts, colors;
+    forEachTableRef(group, [&](TableRef kind, int n) {
+        if (kind == TableRef::Font) {
+            const auto it = m_fonts.constFind(n);
+            if (it == m_fonts.constEnd() || fonts.contains(n))
+                return;
+            fonts.insert(n);
+            entries << QStringLiteral("f%1\t%2\t%3").arg(n).arg(it->charset).arg(it->name);
+        } else if (n > 0 && size_t(n) < m_colors.size() && !colors.contains(n)) {
+            colors.insert(n);
+            const ColorEntry &c = m_colors[size_t(n)];
+            entries << QStringLiteral("c%1\t%2").arg(n).arg(c.automatic ? QString() : c.color.name());
+        }
+    });
+    return entries;
+}
+
+bool Interpreter::mayStartPairFallback(const Token &t) const
+{
+    switch (t.type) {
+    case Token::GroupStart: return true;
+    case Token::Symbol: return t.symbol == '*' && m_groupStart;
+    case Token::Word: return t.name == m_pendingPair->follower && m_groupStart;
+    default: return false;
+    }
+}
+
+void Interpreter::flushPair()
+{
+    const QTextImageFormat image = std::exchange(m_pendingPair, std::nullopt)->image;
     addImage(image);
+}
+
+void Interpreter::shpPictEnd()
+{
+    ShpPict sp = std::exchange(m_shpPict, ShpPict());
+    if (!sp.image)
+        return; // nothing shown in it
+    if (m_emitted != sp.emitted) {
+        // Text besides the picture: that is in the text already, so the
+        // picture stays what it was read as.
+        addImage(*sp.image);
+        return;
+    }
+    // The picture is written back as the whole group.
+    sp.image->setProperty(docformat::kPictureRtf, m_data.sliced(sp.start, m_offset - sp.start).toByteArray());
+    m_pendingPair = PendingPair{*sp.image, m_offset, -1, "nonshppict"};
+}
+
+namespace {
+
+/// Where the picture a shape or an object shows is in its group.
+struct PictureSearch
+{
+    struct Level
+    {
+        qsizetype start = 0;    // its '{'
+        QByteArrayView word;    // its destination (first word)
+        bool awaitingWord = true;
+        bool pib = false;       // inside the value of the shape's picture property
+        bool result = false;    // inside \shprslt or \result
+        bool fallback = false;  // inside \nonshppict
+        bool pibNext = false;   // the last property name in this group was "pib"
+        QByteArray name;        // text of an \sn group
+    };
+    std::pair<qsizetype, qsizetype> pib{-1, -1}, result{-1, -1}, fallback{-1, -1};
+
+    void run(QByteArrayView group)
+    {
+        Tokenizer tok(group);
+        std::vector<Level> stack;
+        int pictDepth = 0; // > 0: inside a picture's group
+        while (true) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return;
+            if (t.type == Token::Word && t.name == "bin") {
+                if (t.hasParam)
+                    tok.skipBytes(t.param);
+                continue;
+            }
+            if (t.type == Token::GroupStart) {
+                Level l;
+                if (!stack.empty()) {
+                    const Level &up = stack.back();
+                    l.pib = up.pib;
+                    l.result = up.result;
+                    l.fallback = up.fallback;
+                }
+                l.start = tok.offset() - 1;
+                stack.push_back(l);
+                if (pictDepth > 0)
+                    ++pictDepth;
+                continue;
+            }
+            if (stack.empty())
+                continue; // between a shape and its result
+            Level &l = stack.back();
+            if (t.type == Token::GroupEnd) {
+                const Level done = l;
+                stack.pop_back();
+                if (pictDepth > 0 && --pictDepth == 0) {
+                    const std::pair<qsizetype, qsizetype> range{done.start, tok.offset()};
+                    if (done.pib && pib.first < 0)
+                        pib = range;
+                    else if (done.result && !done.fallback && result.first < 0)
+                        result = range;
+                    else if (done.result && done.fallback && fallback.first < 0)
+                        fallback = range;
+                    if (pib.first >= 0)
+                        return;
+                }
+                if (done.word == "sn" && !stack.empty())
+                    stack.back().pibNext = done.name.trimmed() == "pib";
+                continue;
+            }
+            if (pictDepth > 0)
+                continue;
+            if (t.type == Token::Text && l.word == "sn" && l.name.size() < 16)
+                l.name.append(t.name.data(), t.name.size());
+            if (t.type != Token::Word || !l.awaitingWord)
+                continue;
+            l.awaitingWord = false;
+            l.word = t.name;
+            const Level *up = stack.size() > 1 ? &stack[stack.size() - 2] : nullptr;
+            if (t.name == "sv" && up && up->pibNext)
+                l.pib = true;
+            else if (t.name == "shprslt" || t.name == "result")
+                l.result = true;
+            else if (t.name == "nonshppict")
+                l.fallback = true;
+            else if (t.name == "pict")
+                pictDepth = 1;
+        }
+    }
+};
+
+} // namespace
+
+std::optional<QTextImageFormat> Interpreter::keptPicture(QByteArrayView group)
+{
+    PictureSearch search;
+    search.run(group);
+    std::pair<qsizetype, qsizetype> range = search.pib;
+    if (range.first < 0)
+        range = search.result;
+    if (range.first < 0)
+        range = search.fallback;
+    if (range.first < 0)
+        return std::nullopt;
+    const QByteArrayView pict = group.sliced(range.first, range.second - range.first);
+    // The picture's properties and data, as the text reads them.
+    m_pict = Pict();
+    Tokenizer tok(pict);
+    int depth = 0;
+    while (true) {
+        const Token t = tok.next();
+        if (t.type == Token::End)
+            break;
+        if (t.type == Token::GroupStart) {
+            ++depth;
+        } else if (t.type == Token::GroupEnd) {
+            --depth;
+        } else if (t.type == Token::Word && t.name == "bin") {
+            if (t.hasParam) {
+                if (depth == 1)
+                    m_pict.data.append(tok.takeBytes(t.param));
+                else
+                    tok.skipBytes(t.param);
+            }
+            m_pict.pendingNibble = -1;
+        } else if (depth == 1 && t.type == Token::Word) {
+            if (const Keyword *k = lookup(t.name); k && k->id >= Id::PictType && k->id <= Id::PicScaleY)
+                pictWord(k->id, k->id == Id::PictType ? k->data : (t.hasParam ? t.param : k->data));
+        } else if (depth == 1 && t.type == Token::Text) {
+            pictText(t.name);
+        }
+    }
+    QTextImageFormat image = pictImage(pict.toByteArray());
+    // A shape's own size, in twips, comes before its picture's.
+    const auto value = [&group](const char *word) -> std::optional<int> {
+        Tokenizer tok(group);
+        while (true) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return std::nullopt;
+            if (t.type == Token::Word && t.name == "bin" && t.hasParam)
+                tok.skipBytes(t.param);
+            else if (t.type == Token::Word && t.hasParam && t.name == word)
+                return t.param;
+        }
+    };
+    const auto left = value("shpleft"), right = value("shpright"), top = value("shptop"), bottom = value("shpbottom");
+    if (left && right && top && bottom && *right > *left && *bottom > *top) {
+        image.setWidth(std::clamp((double(*right) - *left) / 15.0, 1.0, kMaxPicturePx));
+        image.setHeight(std::clamp((double(*bottom) - *top) / 15.0, 1.0, kMaxPicturePx));
+    }
+    return image;
 }
 
 void Interpreter::noteStart()
@@ -1230,6 +1513,21 @@ void Interpreter::pictEnd(Destination outer)
 {
     if (!isBody(outer) || m_pict.start >= m_offset)
         return;
+    QByteArray raw;
+    if (m_pict.openBrace)
+        raw.append('{');
+    raw.append(m_data.sliced(m_pict.start, m_offset - m_pict.start));
+    const QTextImageFormat image = pictImage(raw);
+    if (m_shpPict.depth > 0 && int(m_stack.size()) >= m_shpPict.depth) {
+        // Shown with the group around it, and the fallback after that.
+        m_shpPict.image = image;
+        return;
+    }
+    addImage(image);
+}
+
+QTextImageFormat Interpreter::pictImage(const QByteArray &raw)
+{
     const bool shown = m_pict.type != Pict::Other && !m_pict.data.isEmpty();
     // Size: the goal size in twips, else the picture's own (pixels for PNG
     // and JPEG, hundredths of a millimetre for metafiles), then the scaling.
@@ -1291,10 +1589,10 @@ void Interpreter::pictEnd(Destination outer)
             m_boxes.insert(key, name);
         }
         image.setName(name);
-        image.setProperty(docformat::kPictureRtf, m_data.sliced(m_pict.start, m_offset - m_pict.start).toByteArray());
+        image.setProperty(docformat::kPictureRtf, raw);
     }
     m_pict = Pict();
-    addImage(image);
+    return image;
 }
 
 /// The number or bullet an old reader shows as text (\pntext, \listtext):
