@@ -548,6 +548,15 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("frame markers dropped") << QByteArray(R"({\rtf1\uc0 a\u-560 b\u-559 c\u-4 d})") << "abcd";
     QTest::newRow("destination at document level ignored") << QByteArray(R"({\rtf1\info a})") << "a";
     QTest::newRow("star alone") << QByteArray(R"({\rtf1 a{\*}b\*c})") << "abc";
+    QTest::newRow("truncated in a picture pair") << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01)") << "a";
+    QTest::newRow("truncated after a picture in its pair")
+        << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01}b)") << "a{box 32x32}b";
+    QTest::newRow("truncated before the older picture")
+        << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01}}{\nonshppict{\pict 02)") << "a{box 32x32}";
+    QTest::newRow("truncated in a shape") << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict 01)") << "a";
+    QTest::newRow("shape's property without value") << QByteArray(R"({\rtf1 a{\shp{\sn pib}{\pict 01}}b})") << "a{kept:shape}b";
+    QTest::newRow("text in a picture is no text")
+        << QByteArray(R"({\rtf1 a{\pict\emfblip 01{\fldrslt X}{\*\shppict Y}{\footnote Z}02}b})") << "a{box 32x32}b";
 }
 
 void tst_RtfReader::malformed()
@@ -893,6 +902,10 @@ void tst_RtfReader::savedPicturesStayAsMany_data()
     QTest::newRow("words and text before the picture")
         << QByteArray(R"({\rtf1 a{\b\i P\pict\wmetafile8 0102}{\pict\emfblip 01}b})") << 2;
     QTest::newRow("picture pair") << QByteArray(R"({\rtf1 {\*\shppict{\pict\emfblip 01}}{\nonshppict{\pict\wmetafile8 02}}})") << 2;
+    QTest::newRow("text in the picture pair's group")
+        << QByteArray(R"({\rtf1 a{\*\shppict P{\pict\emfblip 01}Q}{\nonshppict{\pict\wmetafile8 02}}b})") << 2;
+    QTest::newRow("shape with text before its result")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\emfblip 01}}}}} x{\shprslt{\pict\wmetafile8 02}}b})") << 2;
     // Nine pictures; the first stands in the file's broken font table, two
     // inside another picture's data (written back with it).
     QTest::newRow("file whose pictures grew") << fixture(QStringLiteral("pict-growth.rtf")) << 8;
@@ -963,11 +976,11 @@ void tst_RtfReader::keptWrittenOnce()
 
 void tst_RtfReader::keptGroupKeepsItsFontsAndColours()
 {
-    // The header names font 1 and colour 2 of its file; the text uses font 2
-    // only, so the saved file numbers its fonts and colours otherwise.
-    const QByteArray rtf = R"({\rtf1\deff0{\fonttbl{\f0\fswiss Arial;}{\f1\fmodern\fcharset204 Courier New Cyr;}{\f2\froman Times New Roman;}})"
-                           R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
-                           R"({\header\pard\plain\f1\cf2 Kopf {\f0\cf1 x}\par}\pard\f2\cf1 Text\par})";
+    // The header names font 3 and colours 2 and 3 of its file; the saved
+    // file has no gaps in its tables, so it numbers them otherwise.
+    const QByteArray rtf = R"({\rtf1\deff0{\fonttbl{\f0\fswiss Arial;}{\f3\fmodern\fcharset204 Courier New Cyr;}{\f7\froman Times New Roman;}})"
+                           R"({\colortbl;\red0\green128\blue0;\red255\green0\blue0;\red0\green0\blue255;})"
+                           R"(\pard\f7\cf2 Text {\header\pard\plain\f3\cf3 Kopf {\f0\cf2 x}\par}\par})";
     QTextDocument doc;
     QVERIFY(rtf::read(rtf, &doc));
     const QByteArray saved = rtf::write(doc);
@@ -978,6 +991,7 @@ void tst_RtfReader::keptGroupKeepsItsFontsAndColours()
     const QRegularExpression shape(R"(^\{\\header\\pard\\plain\\f(\d+)\\cf(\d+) Kopf \{\\f(\d+)\\cf(\d+) x\}\\par\}$)");
     const QRegularExpressionMatch m = shape.match(QString::fromLatin1(header));
     QVERIFY2(m.hasMatch(), header.constData());
+    QVERIFY2(m.captured(1) != QLatin1String("3") && m.captured(2) != QLatin1String("3"), header.constData());
     auto fontName = [&saved](const QString &n) {
         const QRegularExpression entry(QStringLiteral(R"(\{\\f%1\\f[a-z]+\\fcharset(\d+) ([^;]*);\})").arg(n));
         const QRegularExpressionMatch e = entry.match(QString::fromLatin1(saved));
@@ -992,7 +1006,7 @@ void tst_RtfReader::keptGroupKeepsItsFontsAndColours()
     QVERIFY2(entries[blue].endsWith("\\red0\\green0\\blue255"), colours.constData());
     QVERIFY2(entries[red].endsWith("\\red255\\green0\\blue0"), colours.constData());
     // The text's own font is still its own.
-    QCOMPARE(render(doc), QStringLiteral("{kept:header}<f:Times New Roman><c:#ff0000>Text</c></f>"));
+    QCOMPARE(render(doc), QStringLiteral("<f:Times New Roman><c:#ff0000>Text {kept:header}</c></f>"));
     // Read and saved again: the same file.
     QTextDocument again;
     QVERIFY(rtf::read(saved, &again));

@@ -468,6 +468,8 @@ void Interpreter::run(QByteArrayView data)
     }
     if (!m_hex.isEmpty())
         flushHex();
+    if (m_shpPict.image) // a file cut off in the picture's group
+        addImage(*std::exchange(m_shpPict, ShpPict()).image);
     if (m_pendingPair)
         flushPair();
     resolveListText();
@@ -1083,6 +1085,8 @@ void Interpreter::emitLatin1(QByteArrayView s)
     if (st.dest == Destination::Text) {
         if (st.chr.hidden)
             return;
+        releaseShpPict();
+        ++m_emitted;
         beforeBodyText();
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
         return;
@@ -1097,6 +1101,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::paragraphEnd()
 {
+    releaseShpPict();
     ++m_emitted;
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
@@ -1116,6 +1121,7 @@ void Interpreter::paragraphEnd()
 /// Text of the document or of a note.
 void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 {
+    releaseShpPict();
     ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
@@ -1136,6 +1142,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 
 void Interpreter::addImage(const QTextImageFormat &image)
 {
+    releaseShpPict();
     ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
@@ -1243,6 +1250,13 @@ bool Interpreter::mayStartPairFallback(const Token &t) const
     case Token::Word: return t.name == m_pendingPair->follower && m_groupStart;
     default: return false;
     }
+}
+
+void Interpreter::releaseShpPict()
+{
+    // Text after the picture in its group: the picture comes first, as read.
+    if (m_shpPict.image)
+        addImage(*std::exchange(m_shpPict.image, std::nullopt));
 }
 
 void Interpreter::flushPair()

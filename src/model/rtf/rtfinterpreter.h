@@ -192,6 +192,7 @@ private:
     bool mayStartPairFallback(const Token &t) const;
     void flushPair();
     void shpPictEnd();
+    void releaseShpPict();
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
