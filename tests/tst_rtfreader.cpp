@@ -252,7 +252,7 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("colour entry 0 explicit black")
         << QByteArray(R"({\rtf1{\colortbl\red0\green0\blue0;\red0\green128\blue0;}\cf1 g\cf0 a})")
         << "<c:#008000>g</c>a";
-    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b})") << "ab";
+    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b})") << "a{kept:other}b"; // kept, not shown
 
     // paragraphs
     QTest::newRow("par") << QByteArray(R"({\rtf1 a\par b})") << "a|b";
@@ -697,6 +697,10 @@ void tst_RtfReader::fidelity_data()
         << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote{\\super\\chftn} {\\pict\\pngblip\\picwgoal30\\pichgoal45 " + pictureHex(2, 3) + "}}}")
         << "a[1]|__________|[1] {png 2x3}";
     QTest::newRow("hidden picture") << QByteArray(R"({\rtf1 a{\v{\pict\wmetafile8 0100}}b})") << "ab";
+    QTest::newRow("hidden text kept, not shown")
+        << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})") << "a{kept:other}b{kept:other}d";
+    QTest::newRow("hidden text at the end of a paragraph")
+        << QByteArray(R"({\rtf1 a\v x\par\v0 b\v y})") << "a{kept:other}|b{kept:other}";
     QTest::newRow("text before the picture in its group")
         << QByteArray(R"({\rtf1{P\pict\wmetafile8 0102}})") << "P{box 32x32}";
     QTest::newRow("formatted text before a png in its group")
@@ -808,6 +812,8 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("png with its size")
         << QByteArray("{\\rtf1 {\\pict\\pngblip\\picscalex200\\picscaley200 " + pictureHex(2, 3) + "}}")
         << QByteArrayList{"{\\pict\\pngblip\\picw2\\pich3\\picwgoal60\\pichgoal90\r\n" + pictureHex(2, 3).left(16)};
+    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})")
+                                 << QByteArrayList{R"(a{\v verborgen})", R"(b{\v c\u228\'3f\u8364\'3f\{\}\\\tab })"};
     QTest::newRow("footnote as text") << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}})")
                                       << QByteArrayList{"a[1]\\par", "__________\\par", "[1] N\\par"};
 }

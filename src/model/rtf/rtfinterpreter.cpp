@@ -468,6 +468,7 @@ void Interpreter::run(QByteArrayView data)
     }
     if (!m_hex.isEmpty())
         flushHex();
+    flushHidden();
     if (m_shpPict.image) // a file cut off in the picture's group
         addImage(*std::exchange(m_shpPict, ShpPict()).image);
     if (m_pendingPair)
@@ -1051,8 +1052,11 @@ void Interpreter::emitText(QStringView s)
     switch (st.dest) {
     case Destination::Text:
     case Destination::Note:
-        if (st.chr.hidden)
+        if (st.chr.hidden) {
+            if (st.dest == Destination::Text)
+                m_hidden.append(s);
             return;
+        }
         addText(s, currentCharFormat());
         return;
     case Destination::ListText:
@@ -1083,9 +1087,12 @@ void Interpreter::emitLatin1(QByteArrayView s)
 {
     GroupState &st = top();
     if (st.dest == Destination::Text) {
-        if (st.chr.hidden)
+        if (st.chr.hidden) {
+            m_hidden.append(QLatin1StringView(s));
             return;
+        }
         releaseShpPict();
+        flushHidden();
         ++m_emitted;
         beforeBodyText();
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
@@ -1101,6 +1108,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::paragraphEnd()
 {
+    flushHidden();
     releaseShpPict();
     ++m_emitted;
     const int level = bulletLevel(top().para);
@@ -1121,6 +1129,7 @@ void Interpreter::paragraphEnd()
 /// Text of the document or of a note.
 void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 {
+    flushHidden();
     releaseShpPict();
     ++m_emitted;
     if (top().dest != Destination::Note) {
@@ -1142,6 +1151,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 
 void Interpreter::addImage(const QTextImageFormat &image)
 {
+    flushHidden();
     releaseShpPict();
     ++m_emitted;
     if (top().dest != Destination::Note) {
@@ -1201,6 +1211,17 @@ void Interpreter::keptGroupEnd()
             return;
         }
     }
+    QTextImageFormat image = anchorImage(keep.kind, group.toByteArray());
+    if (!tables.isEmpty())
+        image.setProperty(docformat::kKeptTables, tables);
+    if (mayHaveResult)
+        m_pendingPair = PendingPair{image, m_offset, start, "shprslt"};
+    else
+        addImage(image);
+}
+
+QTextImageFormat Interpreter::anchorImage(docformat::KeptKind kind, const QByteArray &raw)
+{
     // One character that stands for the group; it shows nothing.
     if (m_anchorName.isEmpty()) {
         m_anchorName = QStringLiteral("velkor-kept:anchor");
@@ -1212,14 +1233,33 @@ void Interpreter::keptGroupEnd()
     image.setName(m_anchorName);
     image.setWidth(1);
     image.setHeight(1);
-    image.setProperty(docformat::kKeptKind, int(keep.kind));
-    image.setProperty(docformat::kPictureRtf, group.toByteArray());
-    if (!tables.isEmpty())
-        image.setProperty(docformat::kKeptTables, tables);
-    if (mayHaveResult)
-        m_pendingPair = PendingPair{image, m_offset, start, "shprslt"};
-    else
-        addImage(image);
+    image.setProperty(docformat::kKeptKind, int(kind));
+    image.setProperty(docformat::kPictureRtf, raw);
+    return image;
+}
+
+void Interpreter::flushHidden()
+{
+    if (m_hidden.isEmpty())
+        return;
+    // Hidden text is kept as one character that shows nothing and is written
+    // back as the hidden text (without its character format).
+    const QString text = std::exchange(m_hidden, QString());
+    QByteArray raw = "{\\v ";
+    raw.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}')
+            raw.append('\\').append(char(u));
+        else if (u == '\t')
+            raw.append("\\tab ");
+        else if (u >= 0x20 && u < 0x80)
+            raw.append(char(u));
+        else
+            raw.append("\\u").append(QByteArray::number(int(qint16(u)))).append("\\'3f");
+    }
+    raw.append('}');
+    addImage(anchorImage(docformat::KeptKind::Other, raw));
 }
 
 QStringList Interpreter::keptTables(QByteArrayView group) const

@@ -193,6 +193,8 @@ private:
     void flushPair();
     void shpPictEnd();
     void releaseShpPict();
+    QTextImageFormat anchorImage(docformat::KeptKind kind, const QByteArray &raw);
+    void flushHidden();
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
@@ -308,6 +310,7 @@ private:
     std::optional<PendingPair> m_pendingPair;
     std::optional<Keep> m_keep; ///< the skipped group is to be kept
     QString m_anchorName;       ///< the image of a kept group's character
+    QString m_hidden;           ///< hidden text (\v) read since the last text shown
 
     Pict m_pict;
     int m_pictCount = 0;
