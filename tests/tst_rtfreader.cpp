@@ -701,6 +701,10 @@ void tst_RtfReader::fidelity_data()
         << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})") << "a{kept:other}b{kept:other}d";
     QTest::newRow("hidden text at the end of a paragraph")
         << QByteArray(R"({\rtf1 a\v x\par\v0 b\v y})") << "a{kept:other}|b{kept:other}";
+    QTest::newRow("text before a kept part in its group")
+        << QByteArray(R"({\rtf1 a{1\shp}{P\b\header H}b})") << "a1{kept:shape}P{kept:header}b";
+    QTest::newRow("text before a picture pair in its group")
+        << QByteArray(R"({\rtf1 a{P\*\shppict{\pict\emfblip 01}}b})") << "aP{box 32x32}b";
     QTest::newRow("text before the picture in its group")
         << QByteArray(R"({\rtf1{P\pict\wmetafile8 0102}})") << "P{box 32x32}";
     QTest::newRow("formatted text before a png in its group")

@@ -34,7 +34,8 @@ enum class Id : unsigned char {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest, ShpPict,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
+    ShpPict, // a picture for current readers, kept with the one for older readers after it
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
     // old-style numbering
@@ -640,7 +641,8 @@ void Interpreter::word(const Token &t)
             }
             return;
         }
-        if (k->id == Id::ShpPict && isBody(s.dest) && m_stack.size() > 2 && m_overflow == 0 && m_shpPict.depth == 0)
+        if (k->id == Id::ShpPict && isBody(s.dest) && m_stack.size() > 2 && m_overflow == 0 && m_shpPict.depth == 0
+            && onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1)))
             m_shpPict = ShpPict{int(m_stack.size()), m_groupOffset, std::nullopt, m_emitted};
         destination(static_cast<Destination>(k->data));
         return;
@@ -1169,6 +1171,12 @@ void Interpreter::addImage(const QTextImageFormat &image)
 void Interpreter::keepGroup(docformat::KeptKind kind)
 {
     m_keep = Keep{m_groupOffset, kind};
+    if (!onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1))) {
+        // What comes before the word in its group is in the text already:
+        // the kept group starts at the word.
+        m_keep->start = m_tokenStart;
+        m_keep->openBrace = true;
+    }
 }
 
 void Interpreter::keptGroupEnd()
@@ -1179,10 +1187,12 @@ void Interpreter::keptGroupEnd()
     if (keep.start < 0 || keep.start >= m_offset)
         return;
     qsizetype start = keep.start;
+    bool openBrace = keep.openBrace;
     if (keep.toPair && m_pendingPair && m_pendingPair->start >= 0) {
         // A shape and its result for older readers, one after the other:
         // one part of the text.
         start = m_pendingPair->start;
+        openBrace = m_pendingPair->openBrace;
         m_pendingPair.reset();
     } else if (keep.toPair && m_pendingPair) {
         QTextImageFormat image = m_pendingPair->image;
@@ -1193,11 +1203,14 @@ void Interpreter::keptGroupEnd()
         addImage(image);
         return;
     }
-    const QByteArrayView group = m_data.sliced(start, m_offset - start);
+    QByteArray owned;
+    if (openBrace)
+        owned = '{' + m_data.sliced(start, m_offset - start).toByteArray();
+    const QByteArrayView group = openBrace ? QByteArrayView(owned) : m_data.sliced(start, m_offset - start);
     const QStringList tables = keptTables(group);
     // A shape's result for older readers may follow it as a group of its own.
     const bool mayHaveResult = keep.kind == docformat::KeptKind::Shape && start == keep.start
-                               && !m_data.sliced(start, m_offset - start).startsWith("{\\shprslt");
+                               && !group.startsWith("{\\shprslt");
     if (keep.kind == docformat::KeptKind::Shape || keep.kind == docformat::KeptKind::Object) {
         if (std::optional<QTextImageFormat> image = keptPicture(group)) {
             image->setProperty(docformat::kKeptKind, int(keep.kind));
@@ -1205,7 +1218,7 @@ void Interpreter::keptGroupEnd()
             if (!tables.isEmpty())
                 image->setProperty(docformat::kKeptTables, tables);
             if (mayHaveResult)
-                m_pendingPair = PendingPair{*image, m_offset, start, "shprslt"};
+                m_pendingPair = PendingPair{*image, m_offset, start, "shprslt", openBrace};
             else
                 addImage(*image);
             return;
@@ -1215,7 +1228,7 @@ void Interpreter::keptGroupEnd()
     if (!tables.isEmpty())
         image.setProperty(docformat::kKeptTables, tables);
     if (mayHaveResult)
-        m_pendingPair = PendingPair{image, m_offset, start, "shprslt"};
+        m_pendingPair = PendingPair{image, m_offset, start, "shprslt", openBrace};
     else
         addImage(image);
 }
@@ -1269,7 +1282,7 @@ QStringList Interpreter::keptTables(QByteArrayView group) const
     forEachTableRef(group, [&](TableRef kind, int n) {
         if (kind == TableRef::Font) {
             const auto it = m_fonts.constFind(n);
-            if (it == m_fonts.constEnd() || fonts.contains(n))
+            if (it == m_fonts.constEnd() || it->name.isEmpty() || fonts.contains(n))
                 return;
             fonts.insert(n);
             entries << QStringLiteral("f%1\t%2\t%3").arg(n).arg(it->charset).arg(it->name);

@@ -290,6 +290,7 @@ private:
         qsizetype start = -1; ///< offset of the group's '{'
         docformat::KeptKind kind = docformat::KeptKind::Other;
         bool toPair = false; ///< the fallback of the picture just shown
+        bool openBrace = false; ///< start is at the word: the group is '{' and the data from there
     };
     struct ShpPict
     {
@@ -306,6 +307,7 @@ private:
         qsizetype end = 0;    ///< just after its group
         qsizetype start = -1; ///< of a kept shape: its '{'
         const char *follower = nullptr; ///< the group that goes with it when it comes next
+        bool openBrace = false;         ///< as Keep::openBrace
     };
     std::optional<PendingPair> m_pendingPair;
     std::optional<Keep> m_keep; ///< the skipped group is to be kept
