@@ -654,6 +654,11 @@ void Interpreter::word(const Token &t)
         break;
     }
 
+    // A picture's words are its own: the document's code page, fonts or
+    // paragraphs named in one would act again each time it is read back.
+    if (s.dest == Destination::Pict && !(k->id >= Id::PictType && k->id <= Id::PicScaleY) && k->id != Id::Hidden)
+        return;
+
     switch (k->id) {
     case Id::Ansi:
     case Id::Mac:
