@@ -707,6 +707,8 @@ void tst_RtfReader::fidelity_data()
         << QByteArray(R"({\rtf1 a{P\*\shppict{\pict\emfblip 01}}b})") << "aP{box 32x32}b";
     QTest::newRow("document's words in a picture")
         << QByteArray(R"({\rtf1{\pict\mac\ansicpg1251\uc0\par 01}\'d1\'e4})") << QString::fromUtf8("{box 32x32}Ñä");
+    QTest::newRow("document's words in a picture pair")
+        << QByteArray(R"({\rtf1{\*\shppict\mac{\pict 01}}{\nonshppict{\pict 02}}\'d1\'e4})") << QString::fromUtf8("{box 32x32}Ñä");
     QTest::newRow("text before the picture in its group")
         << QByteArray(R"({\rtf1{P\pict\wmetafile8 0102}})") << "P{box 32x32}";
     QTest::newRow("formatted text before a png in its group")

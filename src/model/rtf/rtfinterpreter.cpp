@@ -658,6 +658,10 @@ void Interpreter::word(const Token &t)
     // paragraphs named in one would act again each time it is read back.
     if (s.dest == Destination::Pict && !(k->id >= Id::PictType && k->id <= Id::PicScaleY) && k->id != Id::Hidden)
         return;
+    // So are a picture pair's, when it is written back whole.
+    if (m_shpPict.depth > 0 && (k->id == Id::Ansi || k->id == Id::Mac || k->id == Id::Pc || k->id == Id::Pca
+                                || k->id == Id::AnsiCpg || k->id == Id::Deff))
+        return;
 
     switch (k->id) {
     case Id::Ansi:
