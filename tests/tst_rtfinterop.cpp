@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -298,6 +299,7 @@ private Q_SLOTS:
     void pandocReadsOurRtf();
     void libreOfficeReadsOurRtf();
     void libreOfficeKeepsWhatWeRead();
+    void libreOfficeFindsKeptParts();
 };
 
 namespace {
@@ -433,6 +435,69 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
     };
     QCOMPARE(openDocumentParagraphs(fodt), expected);
     QVERIFY(fodt.contains(QByteArray("<office:binary-data>" + png.toBase64().left(40))));
+}
+
+void tst_rtfinterop::libreOfficeFindsKeptParts()
+{
+    // Parts of a file the program keeps without editing them (a header, a
+    // shape's picture, an object, a picture pair, a text box), read and
+    // saved by us: LibreOffice finds them, the header in its own font and
+    // colour although the saved file numbers fonts and colours otherwise.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
+    auto pngHex = [](int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toHex();
+    };
+    const QByteArray red = pngHex(4, 2, Qt::red), blue = pngHex(3, 3, Qt::blue);
+    const QByteArray source =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}{\f2\froman Times New Roman;}{\f5\fmodern Courier New;}})"
+        R"({\colortbl;\red0\green128\blue0;\red255\green0\blue0;\red0\green0\blue255;})"
+        R"(\pard\f2 Anfang {\header\pard\plain\f5\cf3 Kopfzeile\par})"
+        R"({\shp{\*\shpinst\shpleft0\shptop0\shpright600\shpbottom300\shpwr3\shpz0{\sp{\sn shapeType}{\sv 75}})"
+        R"({\sp{\sn pib}{\sv {\pict\pngblip\picw4\pich2 )" + red + R"(}}}}})"
+        R"( Mitte {\object\objemb{\*\objclass Paint.Picture}\objw600\objh600{\*\objdata 0105})"
+        R"({\result{\pict\pngblip\picwgoal600\pichgoal600 )" + blue + R"(}}})"
+        R"( Paar {\*\shppict{\pict\pngblip\picwgoal300\pichgoal300 )" + blue + R"(}})"
+        R"({\nonshppict{\pict\pngblip\picwgoal300\pichgoal300 )" + red + R"(}} Ende\par)"
+        R"(\pard{\shp{\*\shpinst\shpleft0\shptop0\shpright2000\shpbottom1000\shpwr3\shpz1{\sp{\sn shapeType}{\sv 202}})"
+        R"({\shptxt\pard\plain Im Rahmen\par}}}\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(source, &doc));
+    const QByteArray saved = rtf::write(doc);
+    QVERIFY2(!saved.contains("\\f5"), saved.constData()); // numbered by the saved file's table
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("teile.rtf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(saved) > 0);
+    out.close();
+
+    QByteArray log;
+    const QString fodt = QString::fromUtf8(convertWithLibreOffice(soffice, dir, file, &log));
+    QVERIFY2(!fodt.isEmpty(), log.constData());
+    const QRegularExpressionMatch header =
+        QRegularExpression(QStringLiteral(R"re(<style:header>.*?text:style-name="([^"]+)">Kopfzeile<.*?</style:header>)re"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(fodt);
+    QVERIFY2(header.hasMatch(), qPrintable(fodt));
+    const QRegularExpressionMatch style =
+        QRegularExpression(QStringLiteral(R"(<style:style style:name="%1"[^>]*>\s*<style:text-properties([^>]*)>)")
+                               .arg(QRegularExpression::escape(header.captured(1))))
+            .match(fodt);
+    QVERIFY2(style.hasMatch(), qPrintable(header.captured(0)));
+    QVERIFY2(style.captured(1).contains(QLatin1String("style:font-name=\"Courier New\"")), qPrintable(style.captured(1)));
+    QVERIFY2(style.captured(1).contains(QLatin1String("fo:color=\"#0000ff\"")), qPrintable(style.captured(1)));
+    // The shape's picture, the object's result and one of the pair.
+    const QString body = fodt.mid(fodt.indexOf(QLatin1String("<office:body>")));
+    QCOMPARE(body.count(QLatin1String("<draw:image")), 3);
+    QVERIFY(body.contains(QLatin1String("Im Rahmen")));
 }
 
 QTEST_MAIN(tst_rtfinterop)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -114,12 +115,20 @@ QString render(const QTextDocument &doc, bool withLayout = false)
                     static const char *const kinds[] = {"?", "other", "header", "footer", "comment",
                                                         "shape", "object", "formula", "field", "drawing"};
                     const int kind = std::clamp(image.intProperty(docformat::kKeptKind), 0, 9);
-                    text += QStringLiteral("{kept:%1}").arg(QLatin1String(kinds[kind])).repeated(it.fragment().length());
+                    // A kept part that shows a picture: "{kept:shape png 10x20}".
+                    const QString shown = image.name().startsWith(QLatin1String("velkor-kept:"))
+                        ? QString()
+                        : QStringLiteral(" %1 %2x%3")
+                              .arg(image.hasProperty(docformat::kPictureType) ? image.stringProperty(docformat::kPictureType)
+                                                                               : QStringLiteral("box"))
+                              .arg(image.width())
+                              .arg(image.height());
+                    text += QStringLiteral("{kept:%1%2}").arg(QLatin1String(kinds[kind]), shown).repeated(it.fragment().length());
                     continue;
                 }
-                const QString type = image.hasProperty(docformat::kPictureRtf)
-                                         ? QStringLiteral("box")
-                                         : image.property(docformat::kPictureType).toString();
+                const QString type = image.hasProperty(docformat::kPictureType)
+                                         ? image.property(docformat::kPictureType).toString()
+                                         : QStringLiteral("box");
                 text += QStringLiteral("{%1 %2x%3}").arg(type).arg(image.width()).arg(image.height())
                             .repeated(it.fragment().length());
                 continue;
@@ -197,6 +206,11 @@ private Q_SLOTS:
     void nestedBulletsShareTheirLists();
     void anotherFaceEndsTheCharacterSet();
     void pictureShownAsOnePosition();
+    void savedPicturesStayAsMany_data();
+    void savedPicturesStayAsMany();
+    void keptWrittenOnce_data();
+    void keptWrittenOnce();
+    void keptGroupKeepsItsFontsAndColours();
 };
 
 void tst_RtfReader::snippets_data()
@@ -238,7 +252,7 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("colour entry 0 explicit black")
         << QByteArray(R"({\rtf1{\colortbl\red0\green0\blue0;\red0\green128\blue0;}\cf1 g\cf0 a})")
         << "<c:#008000>g</c>a";
-    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b})") << "ab";
+    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b})") << "a{kept:other}b"; // kept, not shown
 
     // paragraphs
     QTest::newRow("par") << QByteArray(R"({\rtf1 a\par b})") << "a|b";
@@ -534,6 +548,15 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("frame markers dropped") << QByteArray(R"({\rtf1\uc0 a\u-560 b\u-559 c\u-4 d})") << "abcd";
     QTest::newRow("destination at document level ignored") << QByteArray(R"({\rtf1\info a})") << "a";
     QTest::newRow("star alone") << QByteArray(R"({\rtf1 a{\*}b\*c})") << "abc";
+    QTest::newRow("truncated in a picture pair") << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01)") << "a";
+    QTest::newRow("truncated after a picture in its pair")
+        << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01}b)") << "a{box 32x32}b";
+    QTest::newRow("truncated before the older picture")
+        << QByteArray(R"({\rtf1 a{\*\shppict{\pict\emfblip 01}}{\nonshppict{\pict 02)") << "a{box 32x32}";
+    QTest::newRow("truncated in a shape") << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict 01)") << "a";
+    QTest::newRow("shape's property without value") << QByteArray(R"({\rtf1 a{\shp{\sn pib}{\pict 01}}b})") << "a{kept:shape}b";
+    QTest::newRow("text in a picture is no text")
+        << QByteArray(R"({\rtf1 a{\pict\emfblip 01{\fldrslt X}{\*\shppict Y}{\footnote Z}02}b})") << "a{box 32x32}b";
 }
 
 void tst_RtfReader::malformed()
@@ -674,6 +697,56 @@ void tst_RtfReader::fidelity_data()
         << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote{\\super\\chftn} {\\pict\\pngblip\\picwgoal30\\pichgoal45 " + pictureHex(2, 3) + "}}}")
         << "a[1]|__________|[1] {png 2x3}";
     QTest::newRow("hidden picture") << QByteArray(R"({\rtf1 a{\v{\pict\wmetafile8 0100}}b})") << "ab";
+    QTest::newRow("hidden text kept, not shown")
+        << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})") << "a{kept:other}b{kept:other}d";
+    QTest::newRow("hidden text at the end of a paragraph")
+        << QByteArray(R"({\rtf1 a\v x\par\v0 b\v y})") << "a{kept:other}|b{kept:other}";
+    QTest::newRow("text before a kept part in its group")
+        << QByteArray(R"({\rtf1 a{1\shp}{P\b\header H}b})") << "a1{kept:shape}P{kept:header}b";
+    QTest::newRow("text before a picture pair in its group")
+        << QByteArray(R"({\rtf1 a{P\*\shppict{\pict\emfblip 01}}b})") << "aP{box 32x32}b";
+    QTest::newRow("document's words in a picture")
+        << QByteArray(R"({\rtf1{\pict\mac\ansicpg1251\uc0\par 01}\'d1\'e4})") << QString::fromUtf8("{box 32x32}Ñä");
+    QTest::newRow("document's words in a picture pair")
+        << QByteArray(R"({\rtf1{\*\shppict\mac{\pict 01}}{\nonshppict{\pict 02}}\'d1\'e4})") << QString::fromUtf8("{box 32x32}Ñä");
+    QTest::newRow("text before the picture in its group")
+        << QByteArray(R"({\rtf1{P\pict\wmetafile8 0102}})") << "P{box 32x32}";
+    QTest::newRow("formatted text before a png in its group")
+        << QByteArray("{\\rtf1 a{\\b P\\pict\\pngblip\\picwgoal30\\pichgoal45 " + pictureHex(2, 3) + "}b}")
+        << "a<b>P{png 2x3}</b>b";
+    QTest::newRow("shape picture at the shape's size")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750{\\sp{\\sn shapeType}{\\sv 75}}"
+                      "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw2\\pich3 " + pictureHex(2, 3) + "}}}}"
+                      "{\\shprslt{\\*\\do\\dobxcolumn\\dodhgt8192}}}b}")
+        << "a{kept:shape png 100x50}b";
+    QTest::newRow("shape without picture shows its result")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright300\\shpbottom600{\\sp{\\sn shapeType}{\\sv 1}}"
+                      "{\\shptxt Rahmentext}}{\\shprslt{\\*\\shppict{\\pict\\pngblip " + pictureHex(2, 3) + "}}"
+                      "{\\nonshppict{\\pict\\wmetafile8 0100}}}}b}")
+        << "a{kept:shape png 20x40}b";
+    QTest::newRow("shape result in an older form")
+        << QByteArray(R"({\rtf1 {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 1}}}{\shprslt{\pict\wmetafile8\picwgoal600\pichgoal300 0100}}}})")
+        << "{kept:shape box 40x20}";
+    QTest::newRow("shape without picture or result")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 1}}{\shptxt T}}}b})") << "a{kept:shape}b";
+    QTest::newRow("picture of a shape in a group of shapes")
+        << QByteArray("{\\rtf1 {\\shpgrp{\\*\\shpinst{\\sp{\\sn groupLeft}{\\sv 0}}{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv "
+                      "{\\pict\\pngblip\\picwgoal60\\pichgoal30 " + pictureHex(2, 1) + "}}}}}}}}")
+        << "{kept:shape png 4x2}";
+    QTest::newRow("object shows its result")
+        << QByteArray(R"({\rtf1 a{\object\objemb{\*\objclass Paint.Picture}{\*\objdata 0105}{\result{\pict\wmetafile8\picwgoal600\pichgoal300 0100}}}b})")
+        << "a{kept:object box 40x20}b";
+    QTest::newRow("object result for current readers first")
+        << QByteArray("{\\rtf1 {\\object\\objemb{\\*\\objdata 0105}{\\result{\\nonshppict{\\pict\\wmetafile8 0100}}"
+                      "{\\*\\shppict{\\pict\\pngblip " + pictureHex(3, 2) + "}}}}}")
+        << "{kept:object png 3x2}";
+    QTest::newRow("picture for older readers alone is kept")
+        << QByteArray(R"({\rtf1 a{\nonshppict{\pict\wmetafile8 0100}}b})") << "a{kept:other}b";
+    QTest::newRow("header with a picture")
+        << QByteArray("{\\rtf1{\\header\\pard Kopf {\\pict\\pngblip " + pictureHex(2, 2) + "}\\par}a}") << "{kept:header}a";
+    QTest::newRow("comment with its author")
+        << QByteArray(R"({\rtf1 a{\*\atnid JD}{\*\atnauthor Jana}\chatn{\*\annotation{\*\atnref 0}\pard\plain Anmerkung}b})")
+        << "a{kept:comment}{kept:comment}{kept:comment}b";
     QTest::newRow("symbol font") << QByteArray(R"({\rtf1{\fonttbl{\f1\fnil\fcharset2 Symbol;}}\f1 ab\'b7})")
                                  << QString::fromUtf8("<f:Symbol>αβ•</f>");
     QTest::newRow("cyrillic font")
@@ -747,6 +820,8 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("png with its size")
         << QByteArray("{\\rtf1 {\\pict\\pngblip\\picscalex200\\picscaley200 " + pictureHex(2, 3) + "}}")
         << QByteArrayList{"{\\pict\\pngblip\\picw2\\pich3\\picwgoal60\\pichgoal90\r\n" + pictureHex(2, 3).left(16)};
+    QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})")
+                                 << QByteArrayList{R"(a{\v verborgen})", R"(b{\v c\u228\'3f\u8364\'3f\{\}\\\tab })"};
     QTest::newRow("footnote as text") << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}})")
                                       << QByteArrayList{"a[1]\\par", "__________\\par", "[1] N\\par"};
 }
@@ -831,6 +906,125 @@ void tst_RtfReader::pictureShownAsOnePosition()
             if (canvas.pixel(x, y) == qRgb(255, 0, 0))
                 ++red;
     QCOMPARE(red, 40 * 40); // 600 twips square at 96 dpi
+}
+
+void tst_RtfReader::savedPicturesStayAsMany_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("pictures"); // \pict groups in the saved file
+    QTest::newRow("text before the picture") << QByteArray(R"({\rtf1{P\pict 0102}})") << 1;
+    QTest::newRow("words and text before the picture")
+        << QByteArray(R"({\rtf1 a{\b\i P\pict\wmetafile8 0102}{\pict\emfblip 01}b})") << 2;
+    QTest::newRow("picture pair") << QByteArray(R"({\rtf1 {\*\shppict{\pict\emfblip 01}}{\nonshppict{\pict\wmetafile8 02}}})") << 2;
+    QTest::newRow("text in the picture pair's group")
+        << QByteArray(R"({\rtf1 a{\*\shppict P{\pict\emfblip 01}Q}{\nonshppict{\pict\wmetafile8 02}}b})") << 2;
+    QTest::newRow("shape with text before its result")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\emfblip 01}}}}} x{\shprslt{\pict\wmetafile8 02}}b})") << 2;
+    // Nine pictures; the first stands in the file's broken font table, two
+    // inside another picture's data (written back with it).
+    QTest::newRow("file whose pictures grew") << fixture(QStringLiteral("pict-growth.rtf")) << 8;
+}
+
+void tst_RtfReader::savedPicturesStayAsMany()
+{
+    // Saved, read and saved again, again and again: the same file each time.
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, pictures);
+    QVERIFY(!rtf.isEmpty());
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    const QString shown = render(doc);
+    const QByteArray first = rtf::write(doc);
+    QCOMPARE(first.count("\\pict"), pictures);
+    QByteArray saved = first;
+    for (int round = 0; round < 3; ++round) {
+        QTextDocument again;
+        QVERIFY(rtf::read(saved, &again));
+        QCOMPARE(render(again), shown);
+        const QByteArray next = rtf::write(again);
+        QCOMPARE(next.size(), first.size());
+        QCOMPARE(next, first);
+        saved = next;
+    }
+}
+
+void tst_RtfReader::keptWrittenOnce_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("parts"); // each exactly once in the saved file
+    QTest::addColumn<int>("characters");       // characters of the text read
+    QTest::newRow("picture pair")
+        << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip " + pictureHex(2, 2) + "}}\r\n{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
+        << QByteArrayList{"{\\*\\shppict{\\pict\\pngblip " + pictureHex(2, 2) + "}}\r\n{\\nonshppict{\\pict\\wmetafile8 0100}}"} << 3;
+    QTest::newRow("shape with result")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 1}}}{\shprslt{\*\shppict{\pict\wmetafile8 0100}}{\nonshppict{\pict\wmetafile8 0200}}}}b})")
+        << QByteArrayList{R"({\shp{\*\shpinst{\sp{\sn shapeType}{\sv 1}}}{\shprslt{\*\shppict{\pict\wmetafile8 0100}}{\nonshppict{\pict\wmetafile8 0200}}}})",
+                          "\\shprslt", "\\nonshppict", "0100", "0200"}
+        << 3;
+    QTest::newRow("shape and its result apart")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn pib}{\sv {\pict\emfblip 0100}}}}}{\shprslt{\pict\wmetafile8 0200}}b})")
+        << QByteArrayList{"\\shpinst", "\\shprslt", "0100", "0200"} << 3;
+    QTest::newRow("object with result")
+        << QByteArray(R"({\rtf1 a{\object\objemb{\*\objdata 0105}{\result{\pict\wmetafile8 0100}}}b})")
+        << QByteArrayList{R"({\object\objemb{\*\objdata 0105}{\result{\pict\wmetafile8 0100}}})"} << 3;
+    QTest::newRow("text box in its shape")
+        << QByteArray(R"({\rtf1 a{\shp{\*\shpinst{\shptxt\pard Im Rahmen\par}}}b})")
+        << QByteArrayList{R"({\shp{\*\shpinst{\shptxt\pard Im Rahmen\par}}})"} << 3;
+    QTest::newRow("old drawing text box")
+        << QByteArray(R"({\rtf1 a{\*\do\dobxcolumn\dptxbx{\dptxbxtext\pard Alt\par}}b})")
+        << QByteArrayList{R"({\*\do\dobxcolumn\dptxbx{\dptxbxtext\pard Alt\par}})"} << 3;
+}
+
+void tst_RtfReader::keptWrittenOnce()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, parts);
+    QFETCH(int, characters);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    QCOMPARE(doc.characterCount() - 1, characters);
+    const QByteArray saved = rtf::write(doc);
+    for (const QByteArray &part : parts)
+        QVERIFY2(saved.count(part) == 1, QByteArray(part + " not once in:\n" + saved).constData());
+}
+
+void tst_RtfReader::keptGroupKeepsItsFontsAndColours()
+{
+    // The header names font 3 and colours 2 and 3 of its file; the saved
+    // file has no gaps in its tables, so it numbers them otherwise.
+    const QByteArray rtf = R"({\rtf1\deff0{\fonttbl{\f0\fswiss Arial;}{\f3\fmodern\fcharset204 Courier New Cyr;}{\f7\froman Times New Roman;}})"
+                           R"({\colortbl;\red0\green128\blue0;\red255\green0\blue0;\red0\green0\blue255;})"
+                           R"(\pard\f7\cf2 Text {\header\pard\plain\f3\cf3 Kopf {\f0\cf2 x}\par}\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    const QByteArray saved = rtf::write(doc);
+    const qsizetype at = saved.indexOf("{\\header");
+    QVERIFY2(at >= 0, saved.constData());
+    const QByteArray header = saved.mid(at, saved.indexOf("\\par}", at) + 5 - at);
+    // The header as read, but with this file's numbers.
+    const QRegularExpression shape(R"(^\{\\header\\pard\\plain\\f(\d+)\\cf(\d+) Kopf \{\\f(\d+)\\cf(\d+) x\}\\par\}$)");
+    const QRegularExpressionMatch m = shape.match(QString::fromLatin1(header));
+    QVERIFY2(m.hasMatch(), header.constData());
+    QVERIFY2(m.captured(1) != QLatin1String("3") && m.captured(2) != QLatin1String("3"), header.constData());
+    auto fontName = [&saved](const QString &n) {
+        const QRegularExpression entry(QStringLiteral(R"(\{\\f%1\\f[a-z]+\\fcharset(\d+) ([^;]*);\})").arg(n));
+        const QRegularExpressionMatch e = entry.match(QString::fromLatin1(saved));
+        return e.hasMatch() ? e.captured(1) + " " + e.captured(2) : QString();
+    };
+    QCOMPARE(fontName(m.captured(1)), QStringLiteral("204 Courier New Cyr"));
+    QCOMPARE(fontName(m.captured(3)), QStringLiteral("0 Arial"));
+    const QByteArray colours = saved.mid(saved.indexOf("{\\colortbl"));
+    const QList<QByteArray> entries = colours.left(colours.indexOf('}')).split(';');
+    const int blue = m.captured(2).toInt(), red = m.captured(4).toInt();
+    QVERIFY(blue > 0 && blue < entries.size() && red > 0 && red < entries.size());
+    QVERIFY2(entries[blue].endsWith("\\red0\\green0\\blue255"), colours.constData());
+    QVERIFY2(entries[red].endsWith("\\red255\\green0\\blue0"), colours.constData());
+    // The text's own font is still its own.
+    QCOMPARE(render(doc), QStringLiteral("<f:Times New Roman><c:#ff0000>Text {kept:header}</c></f>"));
+    // Read and saved again: the same file.
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(rtf::write(again), saved);
 }
 
 QTEST_MAIN(tst_RtfReader)

@@ -1,6 +1,7 @@
 #include "model/docformat.h"
 #include "model/rtf/rtfreader.h"
 #include "model/rtf/rtfwriter.h"
+#include "model/rtf/rtftablerefs.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -111,6 +112,8 @@ class tst_rtfwriter : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void tableRefsRenumbered_data();
+    void tableRefsRenumbered();
     void header();
     void controlWords_data();
     void controlWords();
@@ -402,6 +405,45 @@ void tst_rtfwriter::wordPadFileKeepsItsParagraphs()
     QVERIFY(rtf::read(saved, &second));
     QCOMPARE(describe(second), loaded);
     QCOMPARE(rtf::write(second), saved);
+}
+
+void tst_rtfwriter::tableRefsRenumbered_data()
+{
+    // Fonts n -> n + 10, colours n -> n + 100; everything else byte for byte.
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QByteArray>("renumbered");
+    QTest::newRow("font and colour words")
+        << QByteArray(R"({\header\f1\af2\cf3\cb4\highlight5 Text})")
+        << QByteArray(R"({\header\f11\af12\cf103\cb104\highlight105 Text})");
+    QTest::newRow("table cell shading and borders")
+        << QByteArray(R"({\shptxt\clcbpat2\clcfpat3\brdrcf4\chcbpat5\ulc6 x})")
+        << QByteArray(R"({\shptxt\clcbpat102\clcfpat103\brdrcf104\chcbpat105\ulc106 x})");
+    QTest::newRow("delimiters and line ends kept")
+        << QByteArray("{\\footer\\f1 a\r\n\\cf2\r\nb\\f3}") << QByteArray("{\\footer\\f11 a\r\n\\cf102\r\nb\\f13}");
+    QTest::newRow("other words, escapes and text untouched")
+        << QByteArray(R"({\header\fs24\fi-360\cfpat\f \'f1 f1 cf2\u8364?\fcharset0 x})")
+        << QByteArray(R"({\header\fs24\fi-360\cfpat\f \'f1 f1 cf2\u8364?\fcharset0 x})");
+    QTest::newRow("negative number") << QByteArray(R"({\header\f-1 x})") << QByteArray(R"({\header\f9 x})");
+    QTest::newRow("binary data untouched")
+        << QByteArray("{\\shp{\\pict\\bin4 \\f1 }\\f1 x}") << QByteArray("{\\shp{\\pict\\bin4 \\f1 }\\f11 x}");
+}
+
+void tst_rtfwriter::tableRefsRenumbered()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QByteArray, renumbered);
+    const QByteArray out = rtf::renumberTableRefs(group, [](rtf::TableRef kind, int n) {
+        return kind == rtf::TableRef::Font ? n + 10 : n + 100;
+    });
+    QCOMPARE(out, renumbered);
+    QList<int> fonts, colours;
+    rtf::forEachTableRef(group, [&](rtf::TableRef kind, int n) { (kind == rtf::TableRef::Font ? fonts : colours) << n; });
+    rtf::forEachTableRef(out, [&](rtf::TableRef kind, int n) {
+        QList<int> &list = kind == rtf::TableRef::Font ? fonts : colours;
+        QVERIFY(!list.isEmpty());
+        QCOMPARE(n, list.takeFirst() + (kind == rtf::TableRef::Font ? 10 : 100));
+    });
+    QVERIFY(fonts.isEmpty() && colours.isEmpty());
 }
 
 QTEST_MAIN(tst_rtfwriter)

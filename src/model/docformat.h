@@ -43,6 +43,11 @@ constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
 /// the character is the part's place in the text.
 constexpr int kKeptKind = QTextFormat::UserProperty + 17;
 enum class KeptKind { Other = 1, Header, Footer, Comment, Shape, Object, Formula, Field, Drawing };
+/// Image format of a kept part: the fonts and colours its group names, as
+/// the file it was read from numbered them (QStringList, one entry each:
+/// "f<number>\t<charset>\t<face>" or "c<number>\t<#rrggbb>", an empty
+/// colour for "automatic"). A writer with tables of its own renumbers them.
+constexpr int kKeptTables = QTextFormat::UserProperty + 30;
 
 /// Character format: the RTF character set (\fcharset) of a font that is not
 /// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it

@@ -5,11 +5,13 @@
 #include "model/docformat.h"
 #include "model/formats.h"
 #include "model/rtf/rtfdocumentbuilder.h"
+#include "model/rtf/rtftablerefs.h"
 
 #include <QBrush>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QUrl>
@@ -33,6 +35,7 @@ enum class Id : unsigned char {
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
     FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
+    ShpPict, // a picture for current readers, kept with the one for older readers after it
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
     // old-style numbering
@@ -83,7 +86,7 @@ constexpr Keyword kKeywords[] = {
     {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
-    {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
+    {"shppict", Kind::Destination, Id::ShpPict, D(Destination::Text)}, // a picture for current readers
     {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
     {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
     // destinations kept as they are, at their place in the text
@@ -91,10 +94,11 @@ constexpr Keyword kKeywords[] = {
     // destinations that hold no document text
     {"info", Kind::Destination, Id::SkipDest, 0},
     {"stylesheet", Kind::Destination, Id::SkipDest, 0},
-    {"nonshppict", Kind::Destination, Id::SkipDest, 0},
+    {"nonshppict", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Other)}, // the picture for older readers
     {"shp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
     {"shpgrp", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)},
     {"shpinst", Kind::Destination, Id::SkipDest, 0},
+    {"shprslt", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Shape)}, // a shape for older readers
     {"do", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Drawing)},
     {"object", Kind::Destination, Id::KeepDest, int(docformat::KeptKind::Object)},
     {"objdata", Kind::Destination, Id::SkipDest, 0},
@@ -303,6 +307,16 @@ constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
 
+/// Whether bytes between a group's '{' and a word are nothing but the
+/// group's opening: white space and "\\*".
+bool onlyGroupOpening(QByteArrayView between)
+{
+    QByteArrayView rest = between.trimmed();
+    if (rest.startsWith("\\*"))
+        rest = rest.sliced(2).trimmed();
+    return rest.isEmpty();
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
@@ -347,6 +361,7 @@ void Interpreter::run(QByteArrayView data)
     Tokenizer tok(data);
     m_data = data;
     while (!m_done) {
+        m_tokenStart = tok.offset();
         const Token t = tok.next();
         if (t.type == Token::End)
             break;
@@ -370,6 +385,9 @@ void Interpreter::run(QByteArrayView data)
             }
             continue;
         }
+
+        if (m_pendingPair && !mayStartPairFallback(t))
+            flushPair();
 
         QByteArrayView text = t.name;
         if (t.type != Token::HexByte && !m_hex.isEmpty()) {
@@ -451,6 +469,11 @@ void Interpreter::run(QByteArrayView data)
     }
     if (!m_hex.isEmpty())
         flushHex();
+    flushHidden();
+    if (m_shpPict.image) // a file cut off in the picture's group
+        addImage(*std::exchange(m_shpPict, ShpPict()).image);
+    if (m_pendingPair)
+        flushPair();
     resolveListText();
     if (!m_notes.empty()) {
         appendNotes();
@@ -486,6 +509,8 @@ void Interpreter::popGroup()
         m_done = true;
         return;
     }
+    if (m_shpPict.depth == int(m_stack.size()))
+        shpPictEnd();
     const GroupState inner = m_stack.back();
     m_stack.pop_back();
     GroupState &outer = m_stack.back();
@@ -533,6 +558,11 @@ void Interpreter::destination(Destination d)
         return;
     }
     GroupState &s = top();
+    if (s.dest == Destination::Pict) {
+        // A picture holds no text: whatever is in it is kept with the picture.
+        enterSkip();
+        return;
+    }
     switch (d) {
     case Destination::Text:
         if (s.dest == Destination::Note)
@@ -552,6 +582,12 @@ void Interpreter::destination(Destination d)
         }
         m_pict = Pict();
         m_pict.start = m_groupOffset;
+        if (!onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1))) {
+            // Text or words before \pict in its group belong to the text around
+            // the picture: the picture's group starts at \pict.
+            m_pict.start = m_tokenStart;
+            m_pict.openBrace = true;
+        }
         break;
     case Destination::Pn:
         m_pnBullet = false;
@@ -595,11 +631,19 @@ void Interpreter::word(const Token &t)
         if (k->id == Id::KeepDest) {
             if (m_stack.size() > 2) {
                 enterSkip();
-                if (isBody(s.dest))
+                if (isBody(s.dest)) {
                     keepGroup(static_cast<docformat::KeptKind>(k->data));
+                    // The older readers' form of the picture just shown goes
+                    // with it (and is not shown).
+                    if (m_pendingPair && t.name == m_pendingPair->follower)
+                        m_keep->toPair = true;
+                }
             }
             return;
         }
+        if (k->id == Id::ShpPict && isBody(s.dest) && m_stack.size() > 2 && m_overflow == 0 && m_shpPict.depth == 0
+            && onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1)))
+            m_shpPict = ShpPict{int(m_stack.size()), m_groupOffset, std::nullopt, m_emitted};
         destination(static_cast<Destination>(k->data));
         return;
     case Kind::Symbol:
@@ -609,6 +653,15 @@ void Interpreter::word(const Token &t)
     default:
         break;
     }
+
+    // A picture's words are its own: the document's code page, fonts or
+    // paragraphs named in one would act again each time it is read back.
+    if (s.dest == Destination::Pict && !(k->id >= Id::PictType && k->id <= Id::PicScaleY) && k->id != Id::Hidden)
+        return;
+    // So are a picture pair's, when it is written back whole.
+    if (m_shpPict.depth > 0 && (k->id == Id::Ansi || k->id == Id::Mac || k->id == Id::Pc || k->id == Id::Pca
+                                || k->id == Id::AnsiCpg || k->id == Id::Deff))
+        return;
 
     switch (k->id) {
     case Id::Ansi:
@@ -1010,8 +1063,11 @@ void Interpreter::emitText(QStringView s)
     switch (st.dest) {
     case Destination::Text:
     case Destination::Note:
-        if (st.chr.hidden)
+        if (st.chr.hidden) {
+            if (st.dest == Destination::Text)
+                m_hidden.append(s);
             return;
+        }
         addText(s, currentCharFormat());
         return;
     case Destination::ListText:
@@ -1042,8 +1098,13 @@ void Interpreter::emitLatin1(QByteArrayView s)
 {
     GroupState &st = top();
     if (st.dest == Destination::Text) {
-        if (st.chr.hidden)
+        if (st.chr.hidden) {
+            m_hidden.append(QLatin1StringView(s));
             return;
+        }
+        releaseShpPict();
+        flushHidden();
+        ++m_emitted;
         beforeBodyText();
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
         return;
@@ -1058,6 +1119,9 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::paragraphEnd()
 {
+    flushHidden();
+    releaseShpPict();
+    ++m_emitted;
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
         NoteItem item;
@@ -1076,6 +1140,9 @@ void Interpreter::paragraphEnd()
 /// Text of the document or of a note.
 void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 {
+    flushHidden();
+    releaseShpPict();
+    ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addText(s, format);
@@ -1095,6 +1162,9 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 
 void Interpreter::addImage(const QTextImageFormat &image)
 {
+    flushHidden();
+    releaseShpPict();
+    ++m_emitted;
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addImage(image);
@@ -1110,6 +1180,12 @@ void Interpreter::addImage(const QTextImageFormat &image)
 void Interpreter::keepGroup(docformat::KeptKind kind)
 {
     m_keep = Keep{m_groupOffset, kind};
+    if (!onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1))) {
+        // What comes before the word in its group is in the text already:
+        // the kept group starts at the word.
+        m_keep->start = m_tokenStart;
+        m_keep->openBrace = true;
+    }
 }
 
 void Interpreter::keptGroupEnd()
@@ -1119,6 +1195,55 @@ void Interpreter::keptGroupEnd()
     const Keep keep = *std::exchange(m_keep, std::nullopt);
     if (keep.start < 0 || keep.start >= m_offset)
         return;
+    qsizetype start = keep.start;
+    bool openBrace = keep.openBrace;
+    if (keep.toPair && m_pendingPair && m_pendingPair->start >= 0) {
+        // A shape and its result for older readers, one after the other:
+        // one part of the text.
+        start = m_pendingPair->start;
+        openBrace = m_pendingPair->openBrace;
+        m_pendingPair.reset();
+    } else if (keep.toPair && m_pendingPair) {
+        QTextImageFormat image = m_pendingPair->image;
+        QByteArray raw = image.property(docformat::kPictureRtf).toByteArray();
+        raw.append(m_data.sliced(m_pendingPair->end, m_offset - m_pendingPair->end));
+        image.setProperty(docformat::kPictureRtf, raw);
+        m_pendingPair.reset();
+        addImage(image);
+        return;
+    }
+    QByteArray owned;
+    if (openBrace)
+        owned = '{' + m_data.sliced(start, m_offset - start).toByteArray();
+    const QByteArrayView group = openBrace ? QByteArrayView(owned) : m_data.sliced(start, m_offset - start);
+    const QStringList tables = keptTables(group);
+    // A shape's result for older readers may follow it as a group of its own.
+    const bool mayHaveResult = keep.kind == docformat::KeptKind::Shape && start == keep.start
+                               && !group.startsWith("{\\shprslt");
+    if (keep.kind == docformat::KeptKind::Shape || keep.kind == docformat::KeptKind::Object) {
+        if (std::optional<QTextImageFormat> image = keptPicture(group)) {
+            image->setProperty(docformat::kKeptKind, int(keep.kind));
+            image->setProperty(docformat::kPictureRtf, group.toByteArray());
+            if (!tables.isEmpty())
+                image->setProperty(docformat::kKeptTables, tables);
+            if (mayHaveResult)
+                m_pendingPair = PendingPair{*image, m_offset, start, "shprslt", openBrace};
+            else
+                addImage(*image);
+            return;
+        }
+    }
+    QTextImageFormat image = anchorImage(keep.kind, group.toByteArray());
+    if (!tables.isEmpty())
+        image.setProperty(docformat::kKeptTables, tables);
+    if (mayHaveResult)
+        m_pendingPair = PendingPair{image, m_offset, start, "shprslt", openBrace};
+    else
+        addImage(image);
+}
+
+QTextImageFormat Interpreter::anchorImage(docformat::KeptKind kind, const QByteArray &raw)
+{
     // One character that stands for the group; it shows nothing.
     if (m_anchorName.isEmpty()) {
         m_anchorName = QStringLiteral("velkor-kept:anchor");
@@ -1130,9 +1255,243 @@ void Interpreter::keptGroupEnd()
     image.setName(m_anchorName);
     image.setWidth(1);
     image.setHeight(1);
-    image.setProperty(docformat::kKeptKind, int(keep.kind));
-    image.setProperty(docformat::kPictureRtf, m_data.sliced(keep.start, m_offset - keep.start).toByteArray());
+    image.setProperty(docformat::kKeptKind, int(kind));
+    image.setProperty(docformat::kPictureRtf, raw);
+    return image;
+}
+
+void Interpreter::flushHidden()
+{
+    if (m_hidden.isEmpty())
+        return;
+    // Hidden text is kept as one character that shows nothing and is written
+    // back as the hidden text (without its character format).
+    const QString text = std::exchange(m_hidden, QString());
+    QByteArray raw = "{\\v ";
+    raw.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}')
+            raw.append('\\').append(char(u));
+        else if (u == '\t')
+            raw.append("\\tab ");
+        else if (u >= 0x20 && u < 0x80)
+            raw.append(char(u));
+        else
+            raw.append("\\u").append(QByteArray::number(int(qint16(u)))).append("\\'3f");
+    }
+    raw.append('}');
+    addImage(anchorImage(docformat::KeptKind::Other, raw));
+}
+
+QStringList Interpreter::keptTables(QByteArrayView group) const
+{
+    QStringList entries;
+    QSet<int> fonts, colors;
+    forEachTableRef(group, [&](TableRef kind, int n) {
+        if (kind == TableRef::Font) {
+            const auto it = m_fonts.constFind(n);
+            if (it == m_fonts.constEnd() || it->name.isEmpty() || fonts.contains(n))
+                return;
+            fonts.insert(n);
+            entries << QStringLiteral("f%1\t%2\t%3").arg(n).arg(it->charset).arg(it->name);
+        } else if (n > 0 && size_t(n) < m_colors.size() && !colors.contains(n)) {
+            colors.insert(n);
+            const ColorEntry &c = m_colors[size_t(n)];
+            entries << QStringLiteral("c%1\t%2").arg(n).arg(c.automatic ? QString() : c.color.name());
+        }
+    });
+    return entries;
+}
+
+bool Interpreter::mayStartPairFallback(const Token &t) const
+{
+    switch (t.type) {
+    case Token::GroupStart: return true;
+    case Token::Symbol: return t.symbol == '*' && m_groupStart;
+    case Token::Word: return t.name == m_pendingPair->follower && m_groupStart;
+    default: return false;
+    }
+}
+
+void Interpreter::releaseShpPict()
+{
+    // Text after the picture in its group: the picture comes first, as read.
+    if (m_shpPict.image)
+        addImage(*std::exchange(m_shpPict.image, std::nullopt));
+}
+
+void Interpreter::flushPair()
+{
+    const QTextImageFormat image = std::exchange(m_pendingPair, std::nullopt)->image;
     addImage(image);
+}
+
+void Interpreter::shpPictEnd()
+{
+    ShpPict sp = std::exchange(m_shpPict, ShpPict());
+    if (!sp.image)
+        return; // nothing shown in it
+    if (m_emitted != sp.emitted) {
+        // Text besides the picture: that is in the text already, so the
+        // picture stays what it was read as.
+        addImage(*sp.image);
+        return;
+    }
+    // The picture is written back as the whole group.
+    sp.image->setProperty(docformat::kPictureRtf, m_data.sliced(sp.start, m_offset - sp.start).toByteArray());
+    m_pendingPair = PendingPair{*sp.image, m_offset, -1, "nonshppict"};
+}
+
+namespace {
+
+/// Where the picture a shape or an object shows is in its group.
+struct PictureSearch
+{
+    struct Level
+    {
+        qsizetype start = 0;    // its '{'
+        QByteArrayView word;    // its destination (first word)
+        bool awaitingWord = true;
+        bool pib = false;       // inside the value of the shape's picture property
+        bool result = false;    // inside \shprslt or \result
+        bool fallback = false;  // inside \nonshppict
+        bool pibNext = false;   // the last property name in this group was "pib"
+        QByteArray name;        // text of an \sn group
+    };
+    std::pair<qsizetype, qsizetype> pib{-1, -1}, result{-1, -1}, fallback{-1, -1};
+
+    void run(QByteArrayView group)
+    {
+        Tokenizer tok(group);
+        std::vector<Level> stack;
+        int pictDepth = 0; // > 0: inside a picture's group
+        while (true) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return;
+            if (t.type == Token::Word && t.name == "bin") {
+                if (t.hasParam)
+                    tok.skipBytes(t.param);
+                continue;
+            }
+            if (t.type == Token::GroupStart) {
+                Level l;
+                if (!stack.empty()) {
+                    const Level &up = stack.back();
+                    l.pib = up.pib;
+                    l.result = up.result;
+                    l.fallback = up.fallback;
+                }
+                l.start = tok.offset() - 1;
+                stack.push_back(l);
+                if (pictDepth > 0)
+                    ++pictDepth;
+                continue;
+            }
+            if (stack.empty())
+                continue; // between a shape and its result
+            Level &l = stack.back();
+            if (t.type == Token::GroupEnd) {
+                const Level done = l;
+                stack.pop_back();
+                if (pictDepth > 0 && --pictDepth == 0) {
+                    const std::pair<qsizetype, qsizetype> range{done.start, tok.offset()};
+                    if (done.pib && pib.first < 0)
+                        pib = range;
+                    else if (done.result && !done.fallback && result.first < 0)
+                        result = range;
+                    else if (done.result && done.fallback && fallback.first < 0)
+                        fallback = range;
+                    if (pib.first >= 0)
+                        return;
+                }
+                if (done.word == "sn" && !stack.empty())
+                    stack.back().pibNext = done.name.trimmed() == "pib";
+                continue;
+            }
+            if (pictDepth > 0)
+                continue;
+            if (t.type == Token::Text && l.word == "sn" && l.name.size() < 16)
+                l.name.append(t.name.data(), t.name.size());
+            if (t.type != Token::Word || !l.awaitingWord)
+                continue;
+            l.awaitingWord = false;
+            l.word = t.name;
+            const Level *up = stack.size() > 1 ? &stack[stack.size() - 2] : nullptr;
+            if (t.name == "sv" && up && up->pibNext)
+                l.pib = true;
+            else if (t.name == "shprslt" || t.name == "result")
+                l.result = true;
+            else if (t.name == "nonshppict")
+                l.fallback = true;
+            else if (t.name == "pict")
+                pictDepth = 1;
+        }
+    }
+};
+
+} // namespace
+
+std::optional<QTextImageFormat> Interpreter::keptPicture(QByteArrayView group)
+{
+    PictureSearch search;
+    search.run(group);
+    std::pair<qsizetype, qsizetype> range = search.pib;
+    if (range.first < 0)
+        range = search.result;
+    if (range.first < 0)
+        range = search.fallback;
+    if (range.first < 0)
+        return std::nullopt;
+    const QByteArrayView pict = group.sliced(range.first, range.second - range.first);
+    // The picture's properties and data, as the text reads them.
+    m_pict = Pict();
+    Tokenizer tok(pict);
+    int depth = 0;
+    while (true) {
+        const Token t = tok.next();
+        if (t.type == Token::End)
+            break;
+        if (t.type == Token::GroupStart) {
+            ++depth;
+        } else if (t.type == Token::GroupEnd) {
+            --depth;
+        } else if (t.type == Token::Word && t.name == "bin") {
+            if (t.hasParam) {
+                if (depth == 1)
+                    m_pict.data.append(tok.takeBytes(t.param));
+                else
+                    tok.skipBytes(t.param);
+            }
+            m_pict.pendingNibble = -1;
+        } else if (depth == 1 && t.type == Token::Word) {
+            if (const Keyword *k = lookup(t.name); k && k->id >= Id::PictType && k->id <= Id::PicScaleY)
+                pictWord(k->id, k->id == Id::PictType ? k->data : (t.hasParam ? t.param : k->data));
+        } else if (depth == 1 && t.type == Token::Text) {
+            pictText(t.name);
+        }
+    }
+    QTextImageFormat image = pictImage(pict.toByteArray());
+    // A shape's own size, in twips, comes before its picture's.
+    const auto value = [&group](const char *word) -> std::optional<int> {
+        Tokenizer tok(group);
+        while (true) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return std::nullopt;
+            if (t.type == Token::Word && t.name == "bin" && t.hasParam)
+                tok.skipBytes(t.param);
+            else if (t.type == Token::Word && t.hasParam && t.name == word)
+                return t.param;
+        }
+    };
+    const auto left = value("shpleft"), right = value("shpright"), top = value("shptop"), bottom = value("shpbottom");
+    if (left && right && top && bottom && *right > *left && *bottom > *top) {
+        image.setWidth(std::clamp((double(*right) - *left) / 15.0, 1.0, kMaxPicturePx));
+        image.setHeight(std::clamp((double(*bottom) - *top) / 15.0, 1.0, kMaxPicturePx));
+    }
+    return image;
 }
 
 void Interpreter::noteStart()
@@ -1230,6 +1589,21 @@ void Interpreter::pictEnd(Destination outer)
 {
     if (!isBody(outer) || m_pict.start >= m_offset)
         return;
+    QByteArray raw;
+    if (m_pict.openBrace)
+        raw.append('{');
+    raw.append(m_data.sliced(m_pict.start, m_offset - m_pict.start));
+    const QTextImageFormat image = pictImage(raw);
+    if (m_shpPict.depth > 0 && int(m_stack.size()) >= m_shpPict.depth) {
+        // Shown with the group around it, and the fallback after that.
+        m_shpPict.image = image;
+        return;
+    }
+    addImage(image);
+}
+
+QTextImageFormat Interpreter::pictImage(const QByteArray &raw)
+{
     const bool shown = m_pict.type != Pict::Other && !m_pict.data.isEmpty();
     // Size: the goal size in twips, else the picture's own (pixels for PNG
     // and JPEG, hundredths of a millimetre for metafiles), then the scaling.
@@ -1291,10 +1665,10 @@ void Interpreter::pictEnd(Destination outer)
             m_boxes.insert(key, name);
         }
         image.setName(name);
-        image.setProperty(docformat::kPictureRtf, m_data.sliced(m_pict.start, m_offset - m_pict.start).toByteArray());
+        image.setProperty(docformat::kPictureRtf, raw);
     }
     m_pict = Pict();
-    addImage(image);
+    return image;
 }
 
 /// The number or bullet an old reader shows as text (\pntext, \listtext):

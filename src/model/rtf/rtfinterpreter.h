@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextImageFormat>
@@ -143,6 +144,7 @@ private:
     {
         enum Type { Other, Png, Jpeg } type = Other;
         qsizetype start = 0; ///< offset of its '{' in the data
+        bool openBrace = false; ///< start is at \pict: its group is '{' and the data from there
         int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
         QByteArray data;
         int pendingNibble = -1;
@@ -180,6 +182,19 @@ private:
     /// character of the text that is written back as the group.
     void keepGroup(docformat::KeptKind kind);
     void keptGroupEnd();
+    /// The picture a kept shape or object shows: the shape's picture
+    /// property, else its result (the one for current readers first).
+    std::optional<QTextImageFormat> keptPicture(QByteArrayView group);
+    /// The fonts and colours a kept group names (docformat::kKeptTables).
+    QStringList keptTables(QByteArrayView group) const;
+    /// {\*\shppict ...} followed by {\nonshppict ...}: one picture, written
+    /// back as both groups.
+    bool mayStartPairFallback(const Token &t) const;
+    void flushPair();
+    void shpPictEnd();
+    void releaseShpPict();
+    QTextImageFormat anchorImage(docformat::KeptKind kind, const QByteArray &raw);
+    void flushHidden();
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
@@ -198,6 +213,9 @@ private:
     void pictWord(Id id, int value);
     void pictText(QByteArrayView bytes);
     void pictEnd(Destination outer);
+    /// The character of the picture just read; `raw` is kept with it when
+    /// it is not shown as it is.
+    QTextImageFormat pictImage(const QByteArray &raw);
     int fontCodePage(int font) const;
     int bulletLevel(const ParaState &p) const;
     void resolveListText();
@@ -258,6 +276,7 @@ private:
     QByteArrayView m_data;
     qsizetype m_offset = 0;      // just after the token being handled
     qsizetype m_groupOffset = 0; // of the last '{'
+    qsizetype m_tokenStart = 0;  // where the token being handled starts (with white space before it)
     int m_tabType = 0;           // of the next \tx
 
     std::vector<NoteItem> m_notes;
@@ -270,9 +289,30 @@ private:
     {
         qsizetype start = -1; ///< offset of the group's '{'
         docformat::KeptKind kind = docformat::KeptKind::Other;
+        bool toPair = false; ///< the fallback of the picture just shown
+        bool openBrace = false; ///< start is at the word: the group is '{' and the data from there
     };
+    struct ShpPict
+    {
+        int depth = 0; ///< stack size inside the group; 0: none open
+        qsizetype start = 0;
+        std::optional<QTextImageFormat> image;
+        quint64 emitted = 0; ///< m_emitted when it started
+    };
+    ShpPict m_shpPict;
+    quint64 m_emitted = 0; ///< counts the text, paragraphs and pictures sent on
+    struct PendingPair
+    {
+        QTextImageFormat image;
+        qsizetype end = 0;    ///< just after its group
+        qsizetype start = -1; ///< of a kept shape: its '{'
+        const char *follower = nullptr; ///< the group that goes with it when it comes next
+        bool openBrace = false;         ///< as Keep::openBrace
+    };
+    std::optional<PendingPair> m_pendingPair;
     std::optional<Keep> m_keep; ///< the skipped group is to be kept
     QString m_anchorName;       ///< the image of a kept group's character
+    QString m_hidden;           ///< hidden text (\v) read since the last text shown
 
     Pict m_pict;
     int m_pictCount = 0;

@@ -2,8 +2,10 @@
 
 #include "system/codepages.h"
 #include "model/docformat.h"
+#include "model/rtf/rtftablerefs.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QHash>
 #include <QImageReader>
 #include <QTextImageFormat>
@@ -365,7 +367,10 @@ private:
     {
         const QByteArray raw = f.property(docformat::kPictureRtf).toByteArray();
         if (!raw.isEmpty()) {
-            m_out.append(raw);
+            if (f.hasProperty(docformat::kKeptTables))
+                m_out.append(renumbered(raw, f.property(docformat::kKeptTables).toStringList()));
+            else
+                m_out.append(raw);
             m_needDelimiter = false;
             newLine();
             return;
@@ -393,6 +398,29 @@ private:
         }
         m_out.append('}');
         m_needDelimiter = false;
+    }
+
+    /// A kept group with the fonts and colours it names (numbered as in the
+    /// file it came from, `tables`) added to this file's tables and named by
+    /// their numbers here.
+    QByteArray renumbered(const QByteArray &raw, const QStringList &tables)
+    {
+        QHash<int, int> fonts, colors;
+        for (const QString &entry : tables) {
+            const QStringList parts = entry.split(QLatin1Char('\t'));
+            bool ok = false;
+            const int n = parts.value(0).mid(1).toInt(&ok);
+            if (!ok)
+                continue;
+            if (entry.startsWith(QLatin1Char('f')) && parts.size() >= 3)
+                fonts.insert(n, fontIndex({parts.mid(2).join(QLatin1Char('\t')), parts[1].toInt()}));
+            else if (entry.startsWith(QLatin1Char('c')) && parts.size() >= 2)
+                colors.insert(n, parts[1].isEmpty() ? 0 : colorIndex(QColor(parts[1]).rgb()));
+        }
+        return renumberTableRefs(raw, [&](TableRef kind, int n) {
+            const QHash<int, int> &map = kind == TableRef::Font ? fonts : colors;
+            return map.value(n, n);
+        });
     }
 
     /// Keeps a pending control word apart from the text that follows.
