@@ -8,6 +8,8 @@
 
 #include <QBrush>
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QImage>
 #include <QImageReader>
 #include <QTextDocument>
@@ -32,7 +34,7 @@ enum class Id : unsigned char {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest, Field, FldRslt,
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
     // old-style numbering
@@ -82,7 +84,8 @@ constexpr Keyword kKeywords[] = {
     {"pn", Kind::Destination, Id::Pn, D(Destination::Pn)},
     {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
-    {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
+    {"fldrslt", Kind::Destination, Id::FldRslt, D(Destination::Text)},
+    {"field", Kind::Destination, Id::Field, D(Destination::Text)},
     {"shppict", Kind::Destination, Id::FieldResult, D(Destination::Text)}, // a picture for current readers
     {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
     {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
@@ -303,6 +306,14 @@ constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
 
+/// The colour links are shown in: the desktop's.
+QColor linkColor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QGuiApplication::palette().color(QPalette::Link);
+    return QColor(0, 0, 255);
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
@@ -320,6 +331,7 @@ size_t CharStateHash::operator()(const CharState &s) const noexcept
     h ^= static_cast<size_t>(s.color) * 131071u;
     h ^= (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u)
          | (s.hidden ? 16u : 0u);
+    h ^= static_cast<size_t>(s.field) * 524287u;
     return h;
 }
 
@@ -489,6 +501,8 @@ void Interpreter::popGroup()
     const GroupState inner = m_stack.back();
     m_stack.pop_back();
     GroupState &outer = m_stack.back();
+    if (inner.fieldGroup != outer.fieldGroup)
+        fieldEnd(inner.fieldGroup);
     if (inner.dest != outer.dest) {
         switch (inner.dest) {
         case Destination::Pn:
@@ -600,6 +614,12 @@ void Interpreter::word(const Token &t)
             }
             return;
         }
+        if (k->id == Id::Field) {
+            fieldStart();
+            return;
+        }
+        if (k->id == Id::FldRslt && !fieldResult())
+            return;
         destination(static_cast<Destination>(k->data));
         return;
     case Kind::Symbol:
@@ -732,10 +752,13 @@ void Interpreter::word(const Token &t)
             m_pnBullet = false;
         break;
 
-    case Id::Plain:
+    case Id::Plain: {
+        const int field = s.chr.field; // the text is still the field's result
         s.chr = CharState();
         s.chr.font = m_deff;
+        s.chr.field = field;
         break;
+    }
     case Id::Bold: s.chr.bold = on; break;
     case Id::Italic: s.chr.italic = on; break;
     case Id::Underline: s.chr.underline = on; break;
@@ -1012,6 +1035,7 @@ void Interpreter::emitText(QStringView s)
     case Destination::Note:
         if (st.chr.hidden)
             return;
+        markFieldContent();
         addText(s, currentCharFormat());
         return;
     case Destination::ListText:
@@ -1044,6 +1068,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
     if (st.dest == Destination::Text) {
         if (st.chr.hidden)
             return;
+        markFieldContent();
         beforeBodyText();
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
         return;
@@ -1058,6 +1083,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::paragraphEnd()
 {
+    markFieldContent();
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
         NoteItem item;
@@ -1093,8 +1119,13 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     m_notes.push_back(std::move(item));
 }
 
-void Interpreter::addImage(const QTextImageFormat &image)
+void Interpreter::addImage(const QTextImageFormat &picture)
 {
+    QTextImageFormat image = picture;
+    if (top().chr.field > 0) {
+        markFieldContent();
+        applyField(image, top().chr.field);
+    }
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addImage(image);
@@ -1133,6 +1164,94 @@ void Interpreter::keptGroupEnd()
     image.setProperty(docformat::kKeptKind, int(keep.kind));
     image.setProperty(docformat::kPictureRtf, m_data.sliced(keep.start, m_offset - keep.start).toByteArray());
     addImage(image);
+}
+
+/// \field: the group is a field. Its instruction is what comes before its
+/// result (\fldrslt); until then nothing in it is text.
+void Interpreter::fieldStart()
+{
+    GroupState &s = top();
+    if (m_stack.size() <= 2 || m_overflow > 0 || !isBody(s.dest))
+        return; // in the document's group, too deep, or outside the text
+    Field f;
+    f.start = m_groupOffset;
+    f.instStart = m_offset;
+    f.depth = m_stack.size();
+    f.outer = s.chr.field;
+    f.dest = s.dest;
+    m_fields.push_back(std::move(f));
+    s.fieldGroup = int(m_fields.size());
+    s.dest = Destination::Skip; // nothing but the result is text
+}
+
+/// \fldrslt: the result of the field whose group holds it, when it is a
+/// group right inside the field's; its text goes where the field is. False
+/// when the destination is set here.
+bool Interpreter::fieldResult()
+{
+    GroupState &s = top();
+    if (s.fieldGroup <= 0 || m_overflow > 0)
+        return true;
+    Field &f = m_fields[size_t(s.fieldGroup - 1)];
+    if (!f.result && f.depth + 1 == m_stack.size() && m_groupOffset >= f.instStart) {
+        f.result = true;
+        f.instruction = m_data.sliced(f.instStart, m_groupOffset - f.instStart).toByteArray();
+        s.chr.field = s.fieldGroup;
+    }
+    s.dest = f.dest;
+    return false;
+}
+
+void Interpreter::fieldEnd(int field)
+{
+    if (field <= 0 || size_t(field) > m_fields.size())
+        return;
+    const Field &f = m_fields[size_t(field - 1)];
+    if (f.content || f.start >= m_offset)
+        return;
+    // Nothing of it is in the text: the field stays as it was, as one
+    // character at its place.
+    if (!isBody(top().dest))
+        return;
+    m_keep = Keep{f.start, docformat::KeptKind::Field};
+    keptGroupEnd();
+}
+
+void Interpreter::markFieldContent()
+{
+    for (int f = top().chr.field; f > 0 && size_t(f) <= m_fields.size(); f = m_fields[size_t(f - 1)].outer) {
+        if (m_fields[size_t(f - 1)].content)
+            break; // and so are the fields around it
+        m_fields[size_t(f - 1)].content = true;
+    }
+}
+
+/// Gives a character of a field's result the field: its instruction and
+/// number, the fields around it, and for a link its target and look.
+void Interpreter::applyField(QTextFormat &format, int field)
+{
+    const Field &f = m_fields[size_t(field - 1)];
+    format.setProperty(docformat::kFieldInstruction, f.instruction);
+    format.setProperty(docformat::kFieldNumber, field);
+    QVariantList outer;
+    for (int o = f.outer; o > 0; o = m_fields[size_t(o - 1)].outer)
+        outer << QVariant(m_fields[size_t(o - 1)].instruction) << QVariant(o);
+    if (!outer.isEmpty()) {
+        std::reverse(outer.begin(), outer.end()); // outermost first, each number before its instruction
+        format.setProperty(docformat::kFieldOuter, outer);
+    }
+    if (format.isCharFormat() && !format.isImageFormat()) {
+        // A link's result is a link, fields inside it too (the page number
+        // of an entry in a table of contents).
+        QString target;
+        for (int o = field; o > 0 && target.isEmpty(); o = m_fields[size_t(o - 1)].outer)
+            target = docformat::linkTarget(m_fields[size_t(o - 1)].instruction);
+        if (!target.isEmpty()) {
+            QTextCharFormat c = format.toCharFormat();
+            docformat::setLinkLook(c, target, linkColor());
+            format = c;
+        }
+    }
 }
 
 void Interpreter::noteStart()
@@ -1358,6 +1477,8 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
         f.setFontStrikeOut(s.strike);
+        if (s.field > 0)
+            applyField(f, s.field);
         it = m_charFormats.emplace(s, f).first;
     }
     m_lastChar = s;

@@ -56,6 +56,7 @@ struct CharState
     bool underline = false;
     bool strike = false;
     bool hidden = false;
+    int field = 0; ///< the field whose result this is (1-based index in the reader's fields), 0 none
     bool operator==(const CharState &) const = default;
 };
 
@@ -84,6 +85,7 @@ struct GroupState
     ParaState para;
     int uc = 1;
     Destination dest = Destination::Text;
+    int fieldGroup = 0; ///< the innermost \field group this is in (1-based), 0 none
 };
 
 struct CharStateHash
@@ -180,6 +182,14 @@ private:
     /// character of the text that is written back as the group.
     void keepGroup(docformat::KeptKind kind);
     void keptGroupEnd();
+    /// Fields: \field starts one, \fldrslt its result, whose characters
+    /// carry the field (see docformat::kFieldInstruction); one without
+    /// result becomes a kept character.
+    void fieldStart();
+    bool fieldResult();
+    void fieldEnd(int field);
+    void markFieldContent();
+    void applyField(QTextFormat &format, int field);
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
@@ -273,6 +283,19 @@ private:
     };
     std::optional<Keep> m_keep; ///< the skipped group is to be kept
     QString m_anchorName;       ///< the image of a kept group's character
+
+    struct Field
+    {
+        qsizetype start = 0;     ///< offset of the group's '{'
+        qsizetype instStart = 0; ///< just after the \field word
+        size_t depth = 0;        ///< the group's depth in m_stack
+        int outer = 0;           ///< the field whose result this one sits in
+        Destination dest = Destination::Text; ///< where its result goes
+        QByteArray instruction;  ///< the RTF before the result
+        bool result = false;     ///< its \fldrslt was seen
+        bool content = false;    ///< its result put something in the text
+    };
+    std::vector<Field> m_fields;
 
     Pict m_pict;
     int m_pictCount = 0;
