@@ -571,6 +571,34 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("extra closing braces") << QByteArray(R"({\rtf1 a}}}b)") << "a";
     QTest::newRow("unclosed groups") << QByteArray(R"({\rtf1 a{\b b{\i c)") << "a<b>b</b><b><i>c</i></b>";
     QTest::newRow("broken hex") << QByteArray(R"({\rtf1 a\'zzb})") << "azzb";
+    {
+        // Fields in fields' results: 16 levels are fields, deeper ones their text.
+        QByteArray nested = "{\\rtf1 ";
+        QString open, close;
+        for (int i = 1; i <= 20; ++i) {
+            nested += "{\\field{\\*\\fldinst REF}{\\fldrslt " + QByteArray::number(i);
+            if (i <= 16) {
+                open += QStringLiteral("<fld%1:REF>").arg(i);
+                close += QStringLiteral("</fld>");
+            }
+        }
+        nested += QByteArray(40, '}');
+        QString tagged;
+        QString opened;
+        for (int i = 1; i <= 16; ++i) {
+            opened += QStringLiteral("<fld%1:REF>").arg(i);
+            tagged += opened + QString::number(i) + QStringLiteral("</fld>").repeated(i);
+        }
+        tagged.chop(QStringLiteral("</fld>").size() * 16);
+        tagged += QStringLiteral("17181920") + close;
+        QTest::newRow("fields nested deeply") << nested << tagged;
+    }
+    QTest::newRow("field result before instruction")
+        << QByteArray(R"({\rtf1{\field{\fldrslt r}{\*\fldinst DATE}}})") << "<fld1:>r</fld>";
+    QTest::newRow("field truncated") << QByteArray(R"({\rtf1 a{\field{\*\fldinst HYPERLINK "http://x)") << "a";
+    QTest::newRow("field instruction with an open quote")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "http://x}{\fldrslt r}}b})")
+        << R"(<fld1:HYPERLINK "http://x><a:http://x>r</a></fld>b)";
     QTest::newRow("huge parameters")
         << QByteArray(R"({\rtf1\fs99999999999999\li-99999999999\cf2147483647\f-2147483648\uc99999999999 a})")
         << "[li-31680 fi0 ri0]<1638pt>a</pt>";

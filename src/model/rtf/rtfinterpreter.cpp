@@ -302,6 +302,7 @@ const Keyword *lookup(QByteArrayView name)
 
 constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows
 constexpr int kMaxTabs = 64;
+constexpr int kMaxFieldLevels = 16; // fields in fields' results, deeper ones are their text
 constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
@@ -1173,7 +1174,11 @@ void Interpreter::fieldStart()
     GroupState &s = top();
     if (m_stack.size() <= 2 || m_overflow > 0 || !isBody(s.dest))
         return; // in the document's group, too deep, or outside the text
+    const int level = s.chr.field > 0 ? m_fields[size_t(s.chr.field - 1)].level + 1 : 0;
+    if (level >= kMaxFieldLevels)
+        return; // its result is read as part of the fields around it
     Field f;
+    f.level = level;
     f.start = m_groupOffset;
     f.instStart = m_offset;
     f.depth = m_stack.size();
@@ -1196,6 +1201,11 @@ bool Interpreter::fieldResult()
     if (!f.result && f.depth + 1 == m_stack.size() && m_groupOffset >= f.instStart) {
         f.result = true;
         f.instruction = m_data.sliced(f.instStart, m_groupOffset - f.instStart).toByteArray();
+        // A link's result is a link, fields inside it too (the page number
+        // of an entry in a table of contents).
+        f.target = docformat::linkTarget(f.instruction);
+        if (f.target.isEmpty() && f.outer > 0)
+            f.target = m_fields[size_t(f.outer - 1)].target;
         s.chr.field = s.fieldGroup;
     }
     s.dest = f.dest;
@@ -1240,17 +1250,10 @@ void Interpreter::applyField(QTextFormat &format, int field)
         std::reverse(outer.begin(), outer.end()); // outermost first, each number before its instruction
         format.setProperty(docformat::kFieldOuter, outer);
     }
-    if (format.isCharFormat() && !format.isImageFormat()) {
-        // A link's result is a link, fields inside it too (the page number
-        // of an entry in a table of contents).
-        QString target;
-        for (int o = field; o > 0 && target.isEmpty(); o = m_fields[size_t(o - 1)].outer)
-            target = docformat::linkTarget(m_fields[size_t(o - 1)].instruction);
-        if (!target.isEmpty()) {
-            QTextCharFormat c = format.toCharFormat();
-            docformat::setLinkLook(c, target, linkColor());
-            format = c;
-        }
+    if (format.isCharFormat() && !format.isImageFormat() && !f.target.isEmpty()) {
+        QTextCharFormat c = format.toCharFormat();
+        docformat::setLinkLook(c, f.target, linkColor());
+        format = c;
     }
 }
 

@@ -292,6 +292,8 @@ private:
         int outer = 0;           ///< the field whose result this one sits in
         Destination dest = Destination::Text; ///< where its result goes
         QByteArray instruction;  ///< the RTF before the result
+        QString target;          ///< a link's target, its own or that of a field around it
+        int level = 0;           ///< how many fields it sits in
         bool result = false;     ///< its \fldrslt was seen
         bool content = false;    ///< its result put something in the text
     };
