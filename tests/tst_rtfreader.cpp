@@ -396,6 +396,10 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\field{\*\fldinst DATE} junk {\fldrslt r}}})") << "<fld1:DATE junk>r</fld>"; // kept with the instruction
     QTest::newRow("result outside a field is plain text")
         << QByteArray(R"({\rtf1 a{\fldrslt b}c})") << "abc";
+    QTest::newRow("result deeper in the field group is part of the instruction")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}})") << "<fld1:REF ax>y</fld>";
+    QTest::newRow("a second result is text after the field")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>x</fld>y";
     QTest::newRow("field in the document group is ignored")
         << QByteArray(R"({\rtf1\field a{\fldrslt b}c})") << "abc";
     QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")

@@ -490,6 +490,9 @@ void tst_rtfwriter::fields_data()
     QTest::newRow("result over two paragraphs")
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt eins\par zwei}}})")
         << QStringList{R"({\*\fldinst REF a}=eins)", R"({\*\fldinst REF a}=zwei)"};
+    QTest::newRow("a result deeper in the field group")
+        << QByteArray(R"({\rtf1 a{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}b})")
+        << QStringList{R"({\*\fldinst REF a}{{\fldrslt x}}=y)"};
     QTest::newRow("picture in a link")
         << (QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "https://x.org"}{\fldrslt {\pict\wmetafile8\picw10\pich10 0102}}}})"))
         << QStringList{R"({\*\fldinst HYPERLINK "https://x.org"}={image})"};

@@ -1207,8 +1207,11 @@ bool Interpreter::fieldResult()
         if (f.target.isEmpty() && f.outer > 0)
             f.target = m_fields[size_t(f.outer - 1)].target;
         s.chr.field = s.fieldGroup;
+        s.dest = f.dest;
+    } else if (f.result) {
+        s.dest = f.dest; // another result: text after the field's
     }
-    s.dest = f.dest;
+    // Anything else before the result is part of the instruction.
     return false;
 }
 
