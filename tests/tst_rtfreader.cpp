@@ -369,6 +369,12 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("hyperlink to a bookmark")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK \\l "Kapitel2"}{\fldrslt Kapitel 2}}})")
         << R"(<fld1:HYPERLINK \l "Kapitel2"><a:#Kapitel2>Kapitel 2</a></fld>)";
+    QTest::newRow("hyperlink to a place in another file")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "bericht.doc" \\l "teil"}{\fldrslt B}}})")
+        << R"(<fld1:HYPERLINK "bericht.doc" \l "teil"><a:bericht.doc#teil>B</a></fld>)";
+    QTest::newRow("hyperlink to a path with backslashes")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "C:\\\\Daten\\\\x.doc"}{\fldrslt P}}})")
+        << R"(<fld1:HYPERLINK "C:\\Daten\\x.doc"><a:C:\Daten\x.doc>P</a></fld>)";
     QTest::newRow("hyperlink instruction in pieces and escapes")
         << QByteArray(R"({\rtf1{\field\fldedit{\*\fldinst {\b HYPER}{LINK "http://x.de/\'e4"}{\*\datafield 0a0b}}{\fldrslt x}}})")
         << QString::fromUtf8(R"(<fld1:HYPERLINK "http://x.de/ä"><a:http://x.de/ä>x</a></fld>)");
