@@ -997,6 +997,8 @@ void tst_RichEdit::ctrlClickOpensLink_data()
     QTest::newRow("web") << QByteArray(R"(HYPERLINK "https://example.org/seite?a=1")")
                          << "https://example.org/seite?a=1";
     QTest::newRow("http") << QByteArray(R"(HYPERLINK "http://example.org/")") << "http://example.org/";
+    QTest::newRow("web with umlaut and space") << QByteArray(R"(HYPERLINK "https://example.org/gr\'fc\'dfe neu")")
+                                               << QString::fromUtf8("https://example.org/grüße neu");
     QTest::newRow("mail") << QByteArray(R"(HYPERLINK "mailto:post@example.org")") << "mailto:post@example.org";
     QTest::newRow("ftp") << QByteArray(R"(HYPERLINK "ftp://example.org/datei")") << "ftp://example.org/datei";
     // Deliberately refused: a document must not start programs or open files.
@@ -1046,7 +1048,7 @@ void tst_RichEdit::ctrlClickOpensLink()
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
     if (!opened.isEmpty()) {
         QCOMPARE(urls.size(), 1);
-        QCOMPARE(urls.first().toString(), opened);
+        QCOMPARE(urls.first(), QUrl(opened));
         QVERIFY(scripted.asked.isEmpty());
     } else {
         QVERIFY(urls.isEmpty());

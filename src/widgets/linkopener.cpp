@@ -17,7 +17,7 @@ std::function<bool(const QUrl &)> &hook()
 
 QUrl parsed(const QString &target)
 {
-    return QUrl(target.trimmed(), QUrl::StrictMode);
+    return QUrl(target.trimmed(), QUrl::TolerantMode);
 }
 
 } // namespace
