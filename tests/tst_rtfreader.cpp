@@ -406,6 +406,9 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}})") << "<fld1:REF ax>y</fld>";
     QTest::newRow("a second result is text after the field")
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>x</fld>y";
+    QTest::newRow("field in a note")
+        << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
+        << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
     QTest::newRow("field in the document group is ignored")
         << QByteArray(R"({\rtf1\field a{\fldrslt b}c})") << "abc";
     QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")

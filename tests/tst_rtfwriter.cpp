@@ -493,6 +493,9 @@ void tst_rtfwriter::fields_data()
     QTest::newRow("a result deeper in the field group")
         << QByteArray(R"({\rtf1 a{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}b})")
         << QStringList{R"({\*\fldinst REF a}{{\fldrslt x}}=y)"};
+    QTest::newRow("fields in a note")
+        << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
+        << QStringList{R"({\*\fldinst X}=Feld)", R"(kept:{\field{\*\fldinst PAGE}})"};
     QTest::newRow("picture in a link")
         << (QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "https://x.org"}{\fldrslt {\pict\wmetafile8\picw10\pich10 0102}}}})"))
         << QStringList{R"({\*\fldinst HYPERLINK "https://x.org"}={image})"};

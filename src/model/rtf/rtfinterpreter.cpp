@@ -513,7 +513,8 @@ void Interpreter::popGroup()
             m_listTextPending = !m_listText.isEmpty();
             break;
         case Destination::Note:
-            noteEnd(inner);
+            if (outer.dest != Destination::Skip) // not the result of a field in the note
+                noteEnd(inner);
             break;
         case Destination::Pict:
             if (!inner.chr.hidden)
@@ -1036,7 +1037,6 @@ void Interpreter::emitText(QStringView s)
     case Destination::Note:
         if (st.chr.hidden)
             return;
-        markFieldContent();
         addText(s, currentCharFormat());
         return;
     case Destination::ListText:
@@ -1103,6 +1103,7 @@ void Interpreter::paragraphEnd()
 /// Text of the document or of a note.
 void Interpreter::addText(QStringView s, const QTextCharFormat *format)
 {
+    markFieldContent();
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addText(s, format);
