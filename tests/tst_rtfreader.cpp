@@ -404,8 +404,10 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1 a{\fldrslt b}c})") << "abc";
     QTest::newRow("result deeper in the field group is part of the instruction")
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}})") << "<fld1:REF ax>y</fld>";
-    QTest::newRow("a second result is text after the field")
-        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>x</fld>y";
+    QTest::newRow("a second result is more of the result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>xy</fld>";
+    QTest::newRow("an empty result and a second one")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt} y{{\fldrslt z}}}})") << "<fld1:REF a>z</fld>";
     QTest::newRow("field in a note")
         << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
         << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it

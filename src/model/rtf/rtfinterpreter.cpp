@@ -1210,7 +1210,11 @@ bool Interpreter::fieldResult()
         s.chr.field = s.fieldGroup;
         s.dest = f.dest;
     } else if (f.result) {
-        s.dest = f.dest; // another result: text after the field's
+        // Another result: more of the field's (whatever of a field's group
+        // is text is its result, or the field would be kept and its text
+        // written twice).
+        s.chr.field = s.fieldGroup;
+        s.dest = f.dest;
     }
     // Anything else before the result is part of the instruction.
     return false;
