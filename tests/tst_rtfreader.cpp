@@ -411,6 +411,10 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("field in a note")
         << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
         << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
+    QTest::newRow("field word not at its group's start is ignored")
+        << QByteArray(R"({\rtf1 a{b\field{\*\fldinst PAGE}{\fldrsltx c}}d})") << "abcd";
+    QTest::newRow("field word in a note not at its group's start")
+        << QByteArray(R"({\rtf1 a{\footnote n\field{\*\fldinst PAGE}}})") << "a|__________|n";
     QTest::newRow("field in the document group is ignored")
         << QByteArray(R"({\rtf1\field a{\fldrslt b}c})") << "abc";
     QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")

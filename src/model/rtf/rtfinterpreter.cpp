@@ -1175,6 +1175,13 @@ void Interpreter::fieldStart()
     GroupState &s = top();
     if (m_stack.size() <= 2 || m_overflow > 0 || !isBody(s.dest))
         return; // in the document's group, too deep, or outside the text
+    // Only a group that starts with \field is a field: the group is kept
+    // whole when the field shows nothing, so nothing of it may be text yet.
+    if (m_groupOffset < 0 || m_groupOffset >= m_offset)
+        return;
+    const QByteArrayView head = m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed();
+    if (head != QByteArrayView("{\\field") && head != QByteArrayView("{\\*\\field"))
+        return;
     const int level = s.chr.field > 0 ? m_fields[size_t(s.chr.field - 1)].level + 1 : 0;
     if (level >= kMaxFieldLevels)
         return; // its result is read as part of the fields around it
