@@ -413,6 +413,8 @@ void tst_RtfReader::snippets_data()
         << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
     QTest::newRow("field word not at its group's start is ignored")
         << QByteArray(R"({\rtf1 a{b\field{\*\fldinst PAGE}{\fldrsltx c}}d})") << "abcd";
+    QTest::newRow("result word not at its group's start is no result")
+        << QByteArray(R"({\rtf1 a{\field{\*\fldinst DATE}{x\fldrslt 1}}b})") << "a{kept:field}b";
     QTest::newRow("field word in a note not at its group's start")
         << QByteArray(R"({\rtf1 a{\footnote n\field{\*\fldinst PAGE}}})") << "a|__________|n";
     QTest::newRow("field in the document group is ignored")

@@ -1206,7 +1206,12 @@ bool Interpreter::fieldResult()
     if (s.fieldGroup <= 0 || m_overflow > 0)
         return true;
     Field &f = m_fields[size_t(s.fieldGroup - 1)];
-    if (!f.result && f.depth + 1 == m_stack.size() && m_groupOffset >= f.instStart) {
+    // The result is a group right inside the field's that starts with
+    // \fldrslt: then what comes before its '{' is whole groups.
+    const bool groupStart = m_groupOffset >= f.instStart && m_groupOffset < m_offset
+        && (m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed() == QByteArrayView("{\\fldrslt")
+            || m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed() == QByteArrayView("{\\*\\fldrslt"));
+    if (!f.result && f.depth + 1 == m_stack.size() && groupStart) {
         f.result = true;
         f.instruction = m_data.sliced(f.instStart, m_groupOffset - f.instStart).toByteArray();
         // A link's result is a link, fields inside it too (the page number
