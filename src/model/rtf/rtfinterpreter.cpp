@@ -1221,7 +1221,11 @@ bool Interpreter::fieldResult()
             f.target = m_fields[size_t(f.outer - 1)].target;
         s.chr.field = s.fieldGroup;
         s.dest = f.dest;
-    } else if (f.result) {
+        return false;
+    }
+    if (s.dest != Destination::Skip)
+        return true; // in the result (or in a picture in it): as anywhere
+    if (f.result) {
         // Another result: more of the field's (whatever of a field's group
         // is text is its result, or the field would be kept and its text
         // written twice).
