@@ -236,7 +236,9 @@ inline QStringList formatsOf(const QTextDocument *doc)
                    .arg(p.numbering);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            const CharFormat cf = docformat::charFormat(f.charFormat(), base);
+            // The look a link is shown with is not the text's own format: a
+            // file keeps only what the text has apart from it.
+            const CharFormat cf = docformat::charFormat(docformat::withoutLinkLook(f.charFormat()), base);
             // A picture is a character without a text format of its own.
             const QString desc = f.charFormat().isImageFormat() ? QStringLiteral("picture") : QStringLiteral("%1 %2tw %3 style %4")
                                      .arg(cf.name)

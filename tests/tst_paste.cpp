@@ -59,6 +59,7 @@ private Q_SLOTS:
     void pasteAgreesWithSearchAndFile();
     void pasteKeepsModelFormats();
     void plainPasteTakesInsertionFormat();
+    void pastedFieldIsItsResult();
     void copyOffersPlainHtmlAndRtf();
     void canPaste_data();
     void canPaste();
@@ -239,6 +240,29 @@ void tst_Paste::pasteKeepsModelFormats()
     // Nothing but the model's properties reached the document.
     const QTextCharFormat raw = edit.document()->begin().begin().fragment().charFormat();
     QVERIFY(!raw.hasProperty(QTextFormat::BackgroundBrush));
+}
+
+void tst_Paste::pastedFieldIsItsResult()
+{
+    // The result's text in its own formatting, without the look a link is
+    // shown with.
+    RichEdit edit;
+    QGuiApplication::clipboard()->setMimeData(mime(
+        QStringLiteral("text/rtf"),
+        "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt Link}}{\\field{\\*\\fldinst DATE}{\\fldrslt {\\b 1.1.}}}}"));
+    edit.PasteFromClipboard();
+    QCOMPARE(edit.GetText(), QStringLiteral("aLink1.1."));
+    edit.SetSelection(2, 1);
+    QCOMPARE(edit.SelectionFormat().style, 0);
+    QVERIFY(edit.SelectionFormat().autoColor);
+    edit.SetSelection(6, 1);
+    QCOMPARE(edit.SelectionFormat().style, int(CharFormat::Bold));
+    const QString path = m_dir.filePath(QStringLiteral("pasted-field.rtf"));
+    edit.SaveFile(path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY2(!saved.contains("\\ul") && !saved.contains("\\cf1") && saved.contains("aLink"), saved.constData());
 }
 
 void tst_Paste::plainPasteTakesInsertionFormat()

@@ -1,6 +1,9 @@
 #include "toolrequired.h"
 #include "system/errors.h"
 #include "widgets/richedit.h"
+#include "model/docformat.h"
+#include "widgets/dialogs.h"
+#include "widgets/linkopener.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -71,6 +74,10 @@ private Q_SLOTS:
     void routedShortcuts();
     void keyAndMouseSignals();
     void formatRect();
+
+    void ctrlClickOpensLink_data();
+    void ctrlClickOpensLink();
+    void typingAtAFieldsEndIsNotPartOfIt();
 
     void loadFailures_data();
     void loadFailures();
@@ -956,6 +963,152 @@ void tst_RichEdit::bulletStandsAtFirstIndent()
     const QTextBlock b = edit.document()->findBlockByNumber(1);
     edit.document()->documentLayout()->blockBoundingRect(b);
     QCOMPARE(qRound(b.layout()->lineAt(0).x() * 3), 20); // 5 pt = 6.67 px
+}
+
+// ---------------------------------------------------------------- fields and links
+
+/// Loads `rtf` into `edit` from a file in `dir`.
+static void loadRtf(RichEdit &edit, const QTemporaryDir &dir, const QByteArray &rtf)
+{
+    const QString path = dir.filePath(QStringLiteral("link.rtf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(rtf);
+    f.close();
+    edit.LoadFile(path);
+}
+
+/// The middle of the character at `pos` in the viewport.
+static QPoint pointAt(RichEdit &edit, int pos)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(pos);
+    const QRect before = edit.cursorRect(c);
+    c.setPosition(pos + 1);
+    const QRect after = edit.cursorRect(c);
+    return QPoint((before.left() + after.left()) / 2, before.center().y());
+}
+
+void tst_RichEdit::ctrlClickOpensLink_data()
+{
+    QTest::addColumn<QByteArray>("instruction");
+    QTest::addColumn<QString>("opened"); ///< the address handed to the desktop; empty: refused
+
+    QTest::newRow("web") << QByteArray(R"(HYPERLINK "https://example.org/seite?a=1")")
+                         << "https://example.org/seite?a=1";
+    QTest::newRow("http") << QByteArray(R"(HYPERLINK "http://example.org/")") << "http://example.org/";
+    QTest::newRow("web with umlaut and space") << QByteArray(R"(HYPERLINK "https://example.org/gr\'fc\'dfe neu")")
+                                               << QString::fromUtf8("https://example.org/grüße neu");
+    QTest::newRow("mail") << QByteArray(R"(HYPERLINK "mailto:post@example.org")") << "mailto:post@example.org";
+    QTest::newRow("ftp") << QByteArray(R"(HYPERLINK "ftp://example.org/datei")") << "ftp://example.org/datei";
+    // Deliberately refused: a document must not start programs or open files.
+    QTest::newRow("local file") << QByteArray(R"(HYPERLINK "file:///etc/passwd")") << QString();
+    QTest::newRow("script") << QByteArray(R"x(HYPERLINK "javascript:alert(1)")x") << QString();
+    QTest::newRow("bare path") << QByteArray(R"(HYPERLINK "/usr/bin/xterm")") << QString();
+    QTest::newRow("windows path") << QByteArray(R"(HYPERLINK "C:\\\\Programme\\\\x.exe")") << QString();
+    QTest::newRow("desktop entry") << QByteArray(R"(HYPERLINK "start.desktop")") << QString();
+    QTest::newRow("place in the document") << QByteArray(R"(HYPERLINK \\l "Kapitel")") << QString();
+    QTest::newRow("web without host") << QByteArray(R"(HYPERLINK "https:///x")") << QString();
+}
+
+void tst_RichEdit::ctrlClickOpensLink()
+{
+    QFETCH(QByteArray, instruction);
+    QFETCH(QString, opened);
+    ScriptedDialogs scripted;
+    setDialogs(&scripted);
+    QList<QUrl> urls;
+    linkopener::setOpenHook([&urls](const QUrl &url) {
+        urls << url;
+        return true;
+    });
+    const auto restore = qScopeGuard([] {
+        setDialogs(nullptr);
+        linkopener::setOpenHook({});
+    });
+
+    RichEdit edit;
+    edit.resize(500, 200);
+    loadRtf(edit, m_tmp, "{\\rtf1 Vor {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt Verweis}} nach.}");
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    const QPoint onLink = pointAt(edit, 6);
+    const QString target = edit.anchorAt(onLink);
+    QVERIFY(!target.isEmpty());
+    QCOMPARE(QTextCursor(edit.document()).document()->find(QStringLiteral("Verweis")).charFormat().toolTip(), target);
+
+    // A plain click edits: nothing is opened.
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    QVERIFY(urls.isEmpty());
+    QVERIFY(scripted.asked.isEmpty());
+    // A click beside the link with Ctrl opens nothing either.
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(edit, 1));
+    QVERIFY(urls.isEmpty());
+
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    if (!opened.isEmpty()) {
+        QCOMPARE(urls.size(), 1);
+        QCOMPARE(urls.first(), QUrl(opened));
+        QVERIFY(scripted.asked.isEmpty());
+    } else {
+        QVERIFY(urls.isEmpty());
+        QCOMPARE(scripted.asked.size(), 1);
+        QCOMPARE(scripted.asked.first().text,
+                 QStringLiteral("Die Verknüpfung „%1“ wird nicht geöffnet: nur Adressen im Web und "
+                                "E-Mail-Adressen lassen sich öffnen.").arg(target));
+    }
+}
+
+void tst_RichEdit::typingAtAFieldsEndIsNotPartOfIt()
+{
+    RichEdit edit;
+    loadRtf(edit, m_tmp,
+            R"({\rtf1 {\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt Link}} mitte {\field{\*\fldinst DATE}{\fldrslt 17.12.}}\par {\field{\*\fldinst HYPERLINK "https://example.org/b"}{\fldrslt Anfang}}})");
+    auto formatAt = [&edit](int pos) {
+        QTextCursor c(edit.document());
+        c.setPosition(pos + 1);
+        return c.charFormat();
+    };
+    // At the end of the link (and of the paragraph's date field): plain text.
+    edit.SetSelection(4, 0); // after "Link"
+    QTest::keyClicks(&edit, QStringLiteral("!"));
+    QVERIFY(!formatAt(4).isAnchor());
+    QVERIFY(!formatAt(4).fontUnderline());
+    QVERIFY(!formatAt(4).hasProperty(docformat::kFieldNumber));
+    // Inside the link: the typed text is part of its result.
+    edit.SetSelection(2, 0);
+    QTest::keyClicks(&edit, QStringLiteral("n"));
+    QVERIFY(formatAt(2).isAnchor());
+    QCOMPARE(formatAt(2).intProperty(docformat::kFieldNumber), formatAt(0).intProperty(docformat::kFieldNumber));
+    // After the date at the end of the paragraph.
+    QTextCursor dateEnd(edit.document());
+    dateEnd.movePosition(QTextCursor::EndOfBlock);
+    const int afterDate = dateEnd.position();
+    edit.setTextCursor(dateEnd);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    QVERIFY(formatAt(afterDate - 1).hasProperty(docformat::kFieldNumber));
+    QVERIFY(!formatAt(afterDate).hasProperty(docformat::kFieldNumber));
+    // At the start of a paragraph that starts with a link: not part of it.
+    QTextCursor start(edit.document());
+    start.movePosition(QTextCursor::End);
+    start.movePosition(QTextCursor::StartOfBlock);
+    const int second = start.position();
+    edit.setTextCursor(start);
+    QTest::keyClicks(&edit, QStringLiteral("> "));
+    QVERIFY(!formatAt(second).isAnchor());
+    QVERIFY(formatAt(second + 2).isAnchor());
+
+    const QString path = m_tmp.filePath(QStringLiteral("typed.rtf"));
+    edit.SaveFile(path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    const QByteArray link = R"({\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt)";
+    const qsizetype result = saved.indexOf("Linnk}}", saved.indexOf(link));
+    QVERIFY2(saved.indexOf(link) >= 0 && result > 0, saved.constData());
+    QVERIFY2(saved.indexOf("!", result) > result && saved.indexOf("!", result) < saved.indexOf(" mitte"), saved.constData());
+    QVERIFY2(saved.contains("{\\fldrslt 17.12.}}x"), saved.constData());
+    QVERIFY2(saved.contains("> {\\field{\\*\\fldinst HYPERLINK \"https://example.org/b\"}{\\fldrslt Anfang}}"), saved.constData());
 }
 
 QTEST_MAIN(tst_RichEdit)

@@ -300,6 +300,7 @@ private Q_SLOTS:
     void libreOfficeReadsOurRtf();
     void libreOfficeKeepsWhatWeRead();
     void libreOfficeFindsKeptParts();
+    void libreOfficeReadsOurFieldsAndLinks();
 };
 
 namespace {
@@ -322,6 +323,26 @@ QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &d
     *log = proc.readAll();
     QFile fodt(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".fodt")));
     return fodt.open(QIODevice::ReadOnly) ? fodt.readAll() : QByteArray();
+}
+
+/// Runs LibreOffice on an RTF file; what it made of it in HTML, or an empty
+/// array (with the reason in `log`).
+QByteArray htmlFromLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
+                               QByteArray *log)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), QStringLiteral("html"), QStringLiteral("--outdir"),
+                         dir.filePath(QStringLiteral("out")), file});
+    proc.waitForFinished(240000);
+    *log = proc.readAll();
+    QFile html(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".html")));
+    return html.open(QIODevice::ReadOnly) ? html.readAll() : QByteArray();
 }
 
 } // namespace
@@ -498,6 +519,44 @@ void tst_rtfinterop::libreOfficeFindsKeptParts()
     const QString body = fodt.mid(fodt.indexOf(QLatin1String("<office:body>")));
     QCOMPARE(body.count(QLatin1String("<draw:image")), 3);
     QVERIFY(body.contains(QLatin1String("Im Rahmen")));
+}
+
+void tst_rtfinterop::libreOfficeReadsOurFieldsAndLinks()
+{
+    // Fields read and saved by us, one of them edited: LibreOffice finds
+    // the links, the date field with its result and the page number field.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
+    const QByteArray source =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\fs22 Siehe {\field{\*\fldinst{HYPERLINK "https://example.org/seite"}})"
+        R"({\fldrslt{\ul Beispiel}}} oder {\field{\*\fldinst HYPERLINK "mailto:post@example.org"}{\fldrslt Post}}.\par )"
+        R"(Stand {\field{\*\fldinst DATE \\@ "dd.MM.yyyy"}{\fldrslt 17.12.2026}}, Seite {\field{\*\fldinst PAGE}}.\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(source, &doc));
+    QTextCursor c = doc.find(QStringLiteral("Beispiel"));
+    c.setPosition(c.selectionStart() + 4);
+    c.insertText(QStringLiteral("-Web")); // "Beis-Webpiel": still the link's text
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("felder.rtf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(rtf::write(doc)) > 0);
+    out.close();
+
+    QByteArray log;
+    const QByteArray html = htmlFromLibreOffice(soffice, dir, file, &log);
+    QVERIFY2(!html.isEmpty(), log.constData());
+    const QByteArray web = R"(<a href="https://example.org/seite">)";
+    const QByteArray mail = R"(<a href="mailto:post@example.org">Post</a>)";
+    QVERIFY2(html.contains(web), html.constData());
+    QVERIFY2(html.indexOf("Beis-Webpiel", html.indexOf(web)) > 0
+                 && html.indexOf("</a>", html.indexOf(web)) > html.indexOf("Beis-Webpiel"),
+             html.constData());
+    QVERIFY2(html.contains(mail), html.constData());
+    QVERIFY2(html.contains("<sdfield type=DATETIME"), html.constData());
+    QVERIFY2(html.indexOf("17.12.2026", html.indexOf("<sdfield type=DATETIME")) > 0, html.constData());
+    QVERIFY2(html.contains("<sdfield type=PAGE"), html.constData());
 }
 
 QTEST_MAIN(tst_rtfinterop)

@@ -26,13 +26,32 @@ namespace {
 /// size (when not 12 pt) and colour (when not automatic). The face is left
 /// out when it is `defaultFamily`, the one our writer names for text in the
 /// document's default font.
-QPair<QString, QString> tags(const QTextCharFormat &f, const QString &defaultFamily)
+/// Fields come first: "<fld1:DATE>" for each field the text is the result
+/// of (the outermost first; the instruction as text, the fields numbered in
+/// the order they appear in `fieldNumbers`), then "<a:target>" for a link.
+/// The look a link got for being shown as one is not a tag.
+QPair<QString, QString> tags(const QTextCharFormat &shown, const QString &defaultFamily,
+                             QHash<int, int> *fieldNumbers = nullptr)
 {
     QString open, close;
     auto add = [&](const QString &o, const QString &c) {
         open += o;
         close.prepend(c);
     };
+    if (shown.hasProperty(docformat::kFieldNumber)) {
+        QVariantList chain = shown.property(docformat::kFieldOuter).toList();
+        chain << shown.property(docformat::kFieldNumber) << shown.property(docformat::kFieldInstruction);
+        for (qsizetype i = 0; i + 1 < chain.size(); i += 2) {
+            int n = chain.at(i).toInt();
+            if (fieldNumbers)
+                n = fieldNumbers->contains(n) ? fieldNumbers->value(n) : fieldNumbers->insert(n, fieldNumbers->size() + 1).value();
+            add(QStringLiteral("<fld%1:%2>").arg(n).arg(docformat::fieldInstructionText(chain.at(i + 1).toByteArray()).trimmed()),
+                QStringLiteral("</fld>"));
+        }
+    }
+    if (shown.isAnchor())
+        add("<a:" + shown.anchorHref() + ">", "</a>");
+    const QTextCharFormat f = docformat::withoutLinkLook(shown);
     if (f.fontWeight() >= QFont::Bold)
         add("<b>", "</b>");
     if (f.fontItalic())
@@ -81,6 +100,7 @@ QStringList layout(const QTextBlockFormat &bf)
 QString render(const QTextDocument &doc, bool withLayout = false)
 {
     QStringList blocks;
+    QHash<int, int> fieldNumbers;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QStringList props;
         const QTextBlockFormat bf = b.blockFormat();
@@ -133,7 +153,7 @@ QString render(const QTextDocument &doc, bool withLayout = false)
                             .repeated(it.fragment().length());
                 continue;
             }
-            const QPair<QString, QString> t = tags(it.fragment().charFormat(), doc.defaultFont().family());
+            const QPair<QString, QString> t = tags(it.fragment().charFormat(), doc.defaultFont().family(), &fieldNumbers);
             if (t != current) {
                 if (!text.isEmpty())
                     out += current.first + text + current.second;
@@ -351,10 +371,68 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
     QTest::newRow("header footer kept, footnote at the end")
         << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}ab|__________|N";
+    // fields: the result is the text, each of its characters carries the field
     QTest::newRow("field keeps result")
-        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})")
+        << R"(<fld1:HYPERLINK "x"><a:x>Link</a></fld>)";
     QTest::newRow("field without star")
-        << QByteArray(R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 3}}})") << "3";
+        << QByteArray(R"({\rtf1{\field{\fldinst PAGE}{\fldrslt 3}}})") << "<fld1:PAGE>3</fld>";
+    QTest::newRow("hyperlink with switches")
+        << QByteArray(R"({\rtf1 see {\field{\*\fldinst{HYPERLINK "https://example.org/a?b=1" \\o "Tip"}}{\fldrslt{\ul\cf1 here}}} now})")
+        << R"(see <fld1:HYPERLINK "https://example.org/a?b=1" \o "Tip"><a:https://example.org/a?b=1><u>here</u></a></fld> now)";
+    QTest::newRow("hyperlink to a bookmark")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK \\l "Kapitel2"}{\fldrslt Kapitel 2}}})")
+        << R"(<fld1:HYPERLINK \l "Kapitel2"><a:#Kapitel2>Kapitel 2</a></fld>)";
+    QTest::newRow("hyperlink to a place in another file")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "bericht.doc" \\l "teil"}{\fldrslt B}}})")
+        << R"(<fld1:HYPERLINK "bericht.doc" \l "teil"><a:bericht.doc#teil>B</a></fld>)";
+    QTest::newRow("hyperlink to a path with backslashes")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "C:\\\\Daten\\\\x.doc"}{\fldrslt P}}})")
+        << R"(<fld1:HYPERLINK "C:\\Daten\\x.doc"><a:C:\Daten\x.doc>P</a></fld>)";
+    QTest::newRow("hyperlink instruction in pieces and escapes")
+        << QByteArray(R"({\rtf1{\field\fldedit{\*\fldinst {\b HYPER}{LINK "http://x.de/\'e4"}{\*\datafield 0a0b}}{\fldrslt x}}})")
+        << QString::fromUtf8(R"(<fld1:HYPERLINK "http://x.de/ä"><a:http://x.de/ä>x</a></fld>)");
+    QTest::newRow("date field with result")
+        << QByteArray(R"({\rtf1 Stand: {\field\flddirty{\*\fldinst { DATE \\@ "dd.MM.yyyy" }}{\fldrslt {\b 17.12.2026}}}.})")
+        << R"(Stand: <fld1:DATE \@ "dd.MM.yyyy"><b>17.12.2026</b></fld>.)";
+    QTest::newRow("page field without result is kept")
+        << QByteArray(R"({\rtf1 Seite {\field{\*\fldinst PAGE}} von {\field{\*\fldinst NUMPAGES}{\fldrslt }}})")
+        << "Seite {kept:field} von {kept:field}";
+    QTest::newRow("field with hidden result is kept")
+        << QByteArray(R"({\rtf1 a{\field{\*\fldinst EQ \\f(1,2)}{\fldrslt\v 1/2}}b})") << "a{kept:field}b";
+    QTest::newRow("formats inside the result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF x}{\fldrslt a{\i b}{\plain c}}}d})")
+        << "<fld1:REF x>a</fld><fld1:REF x><i>b</i></fld><fld1:REF x>c</fld>d";
+    QTest::newRow("two adjacent fields stay two")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst DATE}{\fldrslt 1}}{\field{\*\fldinst DATE}{\fldrslt 2}}})")
+        << "<fld1:DATE>1</fld><fld2:DATE>2</fld>";
+    QTest::newRow("field in a field's result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "http://a"}{\fldrslt x{\field{\*\fldinst PAGEREF m}{\fldrslt 7}}}}y})")
+        << R"(<fld1:HYPERLINK "http://a"><a:http://a>x</a></fld><fld1:HYPERLINK "http://a"><fld2:PAGEREF m><a:http://a>7</a></fld></fld>y)";
+    QTest::newRow("field without result in a result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst TOC}{\fldrslt x{\field{\*\fldinst PAGE}}}}})")
+        << "<fld1:TOC>x{kept:field}</fld>";
+    QTest::newRow("text in the field group outside the result is not text")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst DATE} junk {\fldrslt r}}})") << "<fld1:DATE junk>r</fld>"; // kept with the instruction
+    QTest::newRow("result outside a field is plain text")
+        << QByteArray(R"({\rtf1 a{\fldrslt b}c})") << "abc";
+    QTest::newRow("result deeper in the field group is part of the instruction")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}})") << "<fld1:REF ax>y</fld>";
+    QTest::newRow("a second result is more of the result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>xy</fld>";
+    QTest::newRow("an empty result and a second one")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt} y{{\fldrslt z}}}})") << "<fld1:REF a>z</fld>";
+    QTest::newRow("field in a note")
+        << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
+        << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
+    QTest::newRow("field word not at its group's start is ignored")
+        << QByteArray(R"({\rtf1 a{b\field{\*\fldinst PAGE}{\fldrsltx c}}d})") << "abcd";
+    QTest::newRow("result word not at its group's start is no result")
+        << QByteArray(R"({\rtf1 a{\field{\*\fldinst DATE}{x\fldrslt 1}}b})") << "a{kept:field}b";
+    QTest::newRow("field word in a note not at its group's start")
+        << QByteArray(R"({\rtf1 a{\footnote n\field{\*\fldinst PAGE}}})") << "a|__________|n";
+    QTest::newRow("field in the document group is ignored")
+        << QByteArray(R"({\rtf1\field a{\fldrslt b}c})") << "abc";
     QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")
                                    << "a{png 10x20}b";
     QTest::newRow("bin skipped by count") << QByteArray(R"({\rtf1 a{\pict\bin4 {}\}b}c})") << "a{box 32x32}c";
@@ -436,7 +514,8 @@ void tst_RtfReader::producers_data()
                           << QString::fromUtf8(
                                  "[c]{kept:header}<b><f:Calibri><16pt>Jahresbericht 2024</pt></f></b>"
                                  "|[j li0 fi567 ri0]<f:Calibri><11pt>Die Umsätze stiegen um 5\u00a0% auf 1.000\u00a0€. Siehe </pt></f>"
-                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.[1]</pt></f>"
+                                 "<fld1:HYPERLINK \"http://example.com/\"><a:http://example.com/>"
+                                 "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u></a></fld><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
                                  "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
@@ -469,7 +548,7 @@ void tst_RtfReader::producers_data()
                                    "<f:Helvetica> und Grüße.</f>"
                                    "|[li360 fi-360 ri0]<f:Helvetica>•\tErstens</f>"
                                    "|[li360 fi-360 ri0]<f:Helvetica>•\tZweitens</f>"
-                                   "|<u><f:Helvetica>Link</f></u>"
+                                   "|<fld1:HYPERLINK \"https://pandoc.org\"><a:https://pandoc.org><u><f:Helvetica>Link</f></u></a></fld>"
                                    "|[li720 fi0 ri0]<f:Helvetica>Zitat mit — Strich und “Anführung”.</f>");
 }
 
@@ -527,6 +606,34 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("extra closing braces") << QByteArray(R"({\rtf1 a}}}b)") << "a";
     QTest::newRow("unclosed groups") << QByteArray(R"({\rtf1 a{\b b{\i c)") << "a<b>b</b><b><i>c</i></b>";
     QTest::newRow("broken hex") << QByteArray(R"({\rtf1 a\'zzb})") << "azzb";
+    {
+        // Fields in fields' results: 16 levels are fields, deeper ones their text.
+        QByteArray nested = "{\\rtf1 ";
+        QString open, close;
+        for (int i = 1; i <= 20; ++i) {
+            nested += "{\\field{\\*\\fldinst REF}{\\fldrslt " + QByteArray::number(i);
+            if (i <= 16) {
+                open += QStringLiteral("<fld%1:REF>").arg(i);
+                close += QStringLiteral("</fld>");
+            }
+        }
+        nested += QByteArray(40, '}');
+        QString tagged;
+        QString opened;
+        for (int i = 1; i <= 16; ++i) {
+            opened += QStringLiteral("<fld%1:REF>").arg(i);
+            tagged += opened + QString::number(i) + QStringLiteral("</fld>").repeated(i);
+        }
+        tagged.chop(QStringLiteral("</fld>").size() * 16);
+        tagged += QStringLiteral("17181920") + close;
+        QTest::newRow("fields nested deeply") << nested << tagged;
+    }
+    QTest::newRow("field result before instruction")
+        << QByteArray(R"({\rtf1{\field{\fldrslt r}{\*\fldinst DATE}}})") << "<fld1:>r</fld>";
+    QTest::newRow("field truncated") << QByteArray(R"({\rtf1 a{\field{\*\fldinst HYPERLINK "http://x)") << "a";
+    QTest::newRow("field instruction with an open quote")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "http://x}{\fldrslt r}}b})")
+        << R"(<fld1:HYPERLINK "http://x><a:http://x>r</a></fld>b)";
     QTest::newRow("huge parameters")
         << QByteArray(R"({\rtf1\fs99999999999999\li-99999999999\cf2147483647\f-2147483648\uc99999999999 a})")
         << "[li-31680 fi0 ri0]<1638pt>a</pt>";

@@ -4,6 +4,8 @@
 #include "model/rtf/rtftablerefs.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -104,6 +106,56 @@ QStringList describe(const QTextDocument &doc)
     return out;
 }
 
+/// The fields of a document, each run of characters of one field (within a
+/// paragraph) as "instruction=result": the instruction as stored (the RTF
+/// before the result), a field in another's result after the outer ones'
+/// and " > ". A field kept without result is "kept:" and its group.
+QStringList fieldsIn(const QTextDocument &doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QList<int> last;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat() && f.intProperty(docformat::kKeptKind) == int(docformat::KeptKind::Field))
+                out << "kept:" + QString::fromLatin1(f.property(docformat::kPictureRtf).toByteArray());
+            if (!f.hasProperty(docformat::kFieldNumber)) {
+                last.clear();
+                continue;
+            }
+            QVariantList chain = f.property(docformat::kFieldOuter).toList();
+            chain << f.property(docformat::kFieldNumber) << f.property(docformat::kFieldInstruction);
+            QList<int> numbers;
+            QStringList instructions;
+            for (qsizetype i = 0; i + 1 < chain.size(); i += 2) {
+                numbers << chain.at(i).toInt();
+                instructions << QString::fromLatin1(chain.at(i + 1).toByteArray());
+            }
+            const QString text = f.isImageFormat() ? QStringLiteral("{image}") : it.fragment().text();
+            if (numbers == last)
+                out.last() += text;
+            else
+                out << instructions.join(" > ") + "=" + text;
+            last = numbers;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<QTextDocument> readRtf(const QByteArray &rtf)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    rtf::read(rtf, doc.get());
+    return doc;
+}
+
+/// The position just after the first occurrence of `text` in the document.
+int after(const QTextDocument &doc, const QString &text)
+{
+    const QTextCursor found = doc.find(text);
+    return found.isNull() ? -1 : found.selectionEnd();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -123,6 +175,11 @@ private Q_SLOTS:
     void stableOverRepeatedSaves();
     void longLinesAreBrokenWithoutLosingText();
     void wordPadFileKeepsItsParagraphs();
+    void fields_data();
+    void fields();
+    void editingTheResultKeepsTheInstruction();
+    void typingAfterAFieldIsNotPartOfIt();
+    void linkLookIsNotSaved();
 };
 
 void tst_rtfwriter::header()
@@ -444,6 +501,138 @@ void tst_rtfwriter::tableRefsRenumbered()
         QCOMPARE(n, list.takeFirst() + (kind == rtf::TableRef::Font ? 10 : 100));
     });
     QVERIFY(fonts.isEmpty() && colours.isEmpty());
+}
+
+void tst_rtfwriter::fields_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("hyperlink")
+        << QByteArray(R"({\rtf1 Siehe {\field{\*\fldinst{HYPERLINK "http://example.org/" \\o "Tipp"}}{\fldrslt{\ul Beispiel}}} hier.})")
+        << QStringList{R"({\*\fldinst{HYPERLINK "http://example.org/" \\o "Tipp"}}=Beispiel)"};
+    QTest::newRow("date with flags and formats in the instruction")
+        << QByteArray(R"({\rtf1{\field\flddirty{\*\fldinst {\b DATE} \\@ "dd.MM.yyyy"}{\fldrslt 17.12.2026}}})")
+        << QStringList{R"(\flddirty{\*\fldinst {\b DATE} \\@ "dd.MM.yyyy"}=17.12.2026)"};
+    QTest::newRow("formats inside the result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF x}{\fldrslt a{\b b}{\i\fs40 c}}}d})")
+        << QStringList{R"({\*\fldinst REF x}=abc)"};
+    QTest::newRow("two adjacent fields with one instruction")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst DATE}{\fldrslt 1}}{\field{\*\fldinst DATE}{\fldrslt 2}}})")
+        << QStringList{R"({\*\fldinst DATE}=1)", R"({\*\fldinst DATE}=2)"};
+    QTest::newRow("field in a field's result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK \\l "m"}{\fldrslt Seite {\field{\*\fldinst PAGEREF m}{\fldrslt 7}}}}.})")
+        << QStringList{R"({\*\fldinst HYPERLINK \\l "m"}=Seite )",
+                       R"({\*\fldinst HYPERLINK \\l "m"} > {\*\fldinst PAGEREF m}=7)"};
+    QTest::newRow("fields without result kept")
+        << QByteArray(R"({\rtf1 Seite {\field{\*\fldinst PAGE}} von {\field\fldlock{\*\fldinst NUMPAGES}{\fldrslt }}})")
+        << QStringList{R"(kept:{\field{\*\fldinst PAGE}})", R"(kept:{\field\fldlock{\*\fldinst NUMPAGES}{\fldrslt }})"};
+    // A result running over a paragraph break is saved as one field in each
+    // paragraph, each with the instruction.
+    QTest::newRow("result over two paragraphs")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt eins\par zwei}}})")
+        << QStringList{R"({\*\fldinst REF a}=eins)", R"({\*\fldinst REF a}=zwei)"};
+    QTest::newRow("a result deeper in the field group")
+        << QByteArray(R"({\rtf1 a{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}b})")
+        << QStringList{R"({\*\fldinst REF a}{{\fldrslt x}}=y)"};
+    QTest::newRow("fields in a note")
+        << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
+        << QStringList{R"({\*\fldinst X}=Feld)", R"(kept:{\field{\*\fldinst PAGE}})"};
+    QTest::newRow("picture in a link")
+        << (QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "https://x.org"}{\fldrslt {\pict\wmetafile8\picw10\pich10 0102}}}})"))
+        << QStringList{R"({\*\fldinst HYPERLINK "https://x.org"}={image})"};
+}
+
+void tst_rtfwriter::fields()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, fields);
+    const auto first = readRtf(rtf);
+    QCOMPARE(fieldsIn(*first), fields);
+    const QByteArray saved = rtf::write(*first);
+    const auto second = readRtf(saved);
+    QCOMPARE(fieldsIn(*second), fields);
+    QCOMPARE(second->toPlainText(), first->toPlainText());
+    QCOMPARE(rtf::write(*second), saved);
+}
+
+void tst_rtfwriter::editingTheResultKeepsTheInstruction()
+{
+    const QByteArray instruction = R"({\*\fldinst{HYPERLINK "https://example.org/"}})";
+    const auto doc = readRtf(R"({\rtf1 vor {\field)" + instruction + R"({\fldrslt Beispielseite}} nach})");
+    // Typing inside the result and deleting a part of it.
+    QTextCursor c(doc.get());
+    c.setPosition(after(*doc, "Beispiel"));
+    c.insertText(QStringLiteral("-Web"));
+    c.setPosition(after(*doc, "Beisp"));
+    c.setPosition(after(*doc, "Beispiel"), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    QCOMPARE(doc->toPlainText(), QStringLiteral("vor Beisp-Webseite nach"));
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(saved.contains(QByteArray("{\\field" + instruction + "{\\fldrslt Beisp-Webseite}}")), saved.constData());
+    const auto back = readRtf(saved);
+    QCOMPARE(fieldsIn(*back), QStringList{QString::fromLatin1(instruction) + "=Beisp-Webseite"});
+    QTextCursor link(back.get());
+    link.setPosition(after(*back, "Beisp-"));
+    QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("https://example.org/"));
+}
+
+void tst_rtfwriter::typingAfterAFieldIsNotPartOfIt()
+{
+    const auto doc = readRtf(R"({\rtf1 vor {\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt Link}}})");
+    QTextCursor c(doc.get());
+    c.movePosition(QTextCursor::End);
+    QVERIFY(c.charFormat().isAnchor()); // what QTextCursor would give typed text
+    const QTextCharFormat typing = docformat::afterField(c.charFormat());
+    QVERIFY(!typing.isAnchor());
+    QVERIFY(!typing.fontUnderline());
+    QVERIFY(!typing.hasProperty(docformat::kFieldNumber));
+    c.insertText(QStringLiteral(" danach"), typing);
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(saved.contains("{\\fldrslt Link}} danach"), saved.constData());
+    const auto back = readRtf(saved);
+    const QStringList expected{R"({\*\fldinst HYPERLINK "https://example.org/"}=Link)"};
+    QCOMPARE(fieldsIn(*back), expected);
+    QTextCursor end(back.get());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(!end.charFormat().isAnchor());
+    QVERIFY(!end.charFormat().fontUnderline());
+}
+
+void tst_rtfwriter::linkLookIsNotSaved()
+{
+    const auto doc = readRtf(R"({\rtf1 a{\field{\*\fldinst HYPERLINK "https://example.org/"}{\fldrslt Link}}b})");
+    QTextCursor c(doc.get());
+    c.setPosition(after(*doc, "Li"));
+    const QTextCharFormat shown = c.charFormat();
+    // Shown as a link: underlined in the link colour, its target the tooltip.
+    QVERIFY(shown.isAnchor());
+    QCOMPARE(shown.anchorHref(), QStringLiteral("https://example.org/"));
+    QCOMPARE(shown.toolTip(), QStringLiteral("https://example.org/"));
+    QVERIFY(shown.fontUnderline());
+    QCOMPARE(shown.foreground().color(), QGuiApplication::palette().color(QPalette::Link));
+    // ... which the file does not say: it is saved as it was.
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(!saved.contains("\\ul") && !saved.contains("\\cf1"), saved.constData());
+    QVERIFY2(saved.contains("{\\fldrslt Link}}b"), saved.constData());
+    // A link with a colour of its own keeps it.
+    const auto own = readRtf(R"({\rtf1{\colortbl;\red255\green0\blue0;}{\field{\*\fldinst HYPERLINK "https://e.org/"}{\fldrslt\cf1 Rot}}})");
+    QTextCursor o(own.get());
+    o.setPosition(after(*own, "R"));
+    QCOMPARE(o.charFormat().foreground().color(), QColor(255, 0, 0));
+    QVERIFY(o.charFormat().fontUnderline());
+    const QByteArray ownSaved = rtf::write(*own);
+    QVERIFY2(ownSaved.contains("\\red255\\green0\\blue0") && ownSaved.contains("\\cf1") && !ownSaved.contains("\\ul"),
+             ownSaved.constData());
+    // A colour the user gives a link is its own, and saved.
+    QTextCursor sel(doc.get());
+    sel.setPosition(after(*doc, "a"));
+    sel.setPosition(after(*doc, "Link"), QTextCursor::KeepAnchor);
+    QTextCharFormat green = sel.charFormat();
+    docformat::applyCharFormat(fmt(0, 240, QStringLiteral("Arial"), QColor(0, 128, 0)), FColor, green);
+    sel.setCharFormat(green);
+    const QByteArray greenSaved = rtf::write(*doc);
+    QVERIFY2(greenSaved.contains("\\red0\\green128\\blue0") && !greenSaved.contains("\\ul"), greenSaved.constData());
 }
 
 QTEST_MAIN(tst_rtfwriter)

@@ -1,6 +1,11 @@
 #include "model/docformat.h"
 
+#include "system/codepages.h"
+
 #include <QBrush>
+#include <QVariantList>
+#include <cctype>
+#include <utility>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -89,6 +94,18 @@ void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
         qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
     if (mask & FSize)
         setSizeTwips(qt, format.sizeTwips);
+    // A link's added look becomes the text's own once it is changed.
+    if (qt.hasProperty(kLinkLook)) {
+        int look = qt.intProperty(kLinkLook);
+        if ((mask & FColor) && (format.autoColor || format.color != qt.foreground().color()))
+            look &= ~LinkColor;
+        if ((mask & FStyle) && !(format.style & CharFormat::Underline))
+            look &= ~LinkUnderline;
+        if (look)
+            qt.setProperty(kLinkLook, look);
+        else
+            qt.clearProperty(kLinkLook);
+    }
     if (mask & FColor) {
         if (format.autoColor)
             qt.clearForeground();
@@ -283,6 +300,217 @@ void applyParaFormat(const ParaFormat &format, int mask, QTextBlockFormat &qt)
     in.li = first + left;
     in.fi = -left;
     setIndents(qt, in);
+}
+
+} // namespace docformat
+
+namespace docformat {
+
+QString fieldInstructionText(QByteArrayView in)
+{
+    QString out;
+    int depth = 0;
+    int skipFrom = 0;    // > 0: inside a group of another destination, from this depth on
+    bool star = false;   // the last control was \*
+    int fallback = 0;    // characters to drop after \uN
+    const qsizetype n = in.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = in[i];
+        if (c == '{') {
+            ++depth;
+            star = false;
+            continue;
+        }
+        if (c == '}') {
+            if (skipFrom && depth <= skipFrom)
+                skipFrom = 0;
+            depth = std::max(depth - 1, 0);
+            star = false;
+            continue;
+        }
+        if (c == '\r' || c == '\n')
+            continue;
+        if (c != '\\') {
+            if (skipFrom)
+                continue;
+            if (fallback > 0) {
+                --fallback;
+                continue;
+            }
+            out.append(QChar::fromLatin1(c));
+            star = false;
+            continue;
+        }
+        if (i + 1 >= n)
+            break;
+        const char next = in[i + 1];
+        if (std::isalpha(static_cast<unsigned char>(next))) {
+            qsizetype j = i + 1;
+            while (j < n && std::isalpha(static_cast<unsigned char>(in[j])))
+                ++j;
+            const QByteArrayView word = in.sliced(i + 1, j - i - 1);
+            qsizetype p = j;
+            if (p < n && (in[p] == '-' || std::isdigit(static_cast<unsigned char>(in[p])))) {
+                ++p;
+                while (p < n && std::isdigit(static_cast<unsigned char>(in[p])) && p - j < 12)
+                    ++p;
+            }
+            const int param = in.sliced(j, p - j).toInt();
+            if (p < n && in[p] == ' ')
+                ++p;
+            i = p - 1;
+            if (std::exchange(star, false) && word != "fldinst") {
+                skipFrom = depth;
+                continue;
+            }
+            if (skipFrom)
+                continue;
+            if (word == "u" && param >= -32768 && param <= 65535) {
+                out.append(QChar(char16_t(param < 0 ? param + 65536 : param)));
+                fallback = 1;
+            } else if (word == "tab") {
+                out.append(QLatin1Char(' '));
+            }
+            continue;
+        }
+        if (next == '*') {
+            star = true;
+            ++i;
+            continue;
+        }
+        if (next == '\'') {
+            if (i + 3 < n && !skipFrom) {
+                const int b = QByteArray(in.sliced(i + 2, 2).data(), 2).toInt(nullptr, 16);
+                if (fallback > 0)
+                    --fallback;
+                else
+                    out.append(codepages::decodeByte(static_cast<unsigned char>(b), 1252));
+            }
+            i += 3;
+            continue;
+        }
+        ++i;
+        if (!skipFrom)
+            out.append(QChar::fromLatin1(next));
+    }
+    return out;
+}
+
+QString linkTarget(QByteArrayView instruction)
+{
+    const QString text = fieldInstructionText(instruction);
+    // The arguments of the field: quoted strings (\\ and \" inside them
+    // stand for \ and "), switches (\l), bare words.
+    struct Arg
+    {
+        QString text;
+        bool isSwitch = false;
+    };
+    QList<Arg> args;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && args.size() < 64;) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        Arg arg;
+        if (c == u'"') {
+            for (++i; i < n && text.at(i) != u'"'; ++i) {
+                if (text.at(i) == u'\\' && i + 1 < n && (text.at(i + 1) == u'\\' || text.at(i + 1) == u'"'))
+                    ++i;
+                arg.text.append(text.at(i));
+            }
+            ++i;
+        } else if (c == u'\\' && i + 1 < n && text.at(i + 1).isLetter()) {
+            arg.isSwitch = true;
+            arg.text = text.at(i + 1).toLower();
+            i += 2;
+        } else {
+            while (i < n && !text.at(i).isSpace())
+                arg.text.append(text.at(i++));
+        }
+        args.append(arg);
+    }
+    if (args.isEmpty() || args.first().isSwitch || args.first().text.compare(u"HYPERLINK", Qt::CaseInsensitive) != 0)
+        return {};
+    QString address, mark;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const Arg &a = args.at(i);
+        if (!a.isSwitch) {
+            if (address.isEmpty())
+                address = a.text.trimmed();
+            continue;
+        }
+        const bool takesArgument = a.text == u"l" || a.text == u"o" || a.text == u"t";
+        if (takesArgument && i + 1 < args.size() && !args.at(i + 1).isSwitch) {
+            if (a.text == u"l")
+                mark = args.at(i + 1).text.trimmed();
+            ++i;
+        }
+    }
+    if (mark.isEmpty())
+        return address;
+    return address + QLatin1Char('#') + mark;
+}
+
+void setLinkLook(QTextCharFormat &qt, const QString &target, const QColor &linkColor)
+{
+    qt.setAnchor(true);
+    qt.setAnchorHref(target);
+    qt.setToolTip(target);
+    int look = 0;
+    if (!qt.fontUnderline()) {
+        qt.setFontUnderline(true);
+        look |= LinkUnderline;
+    }
+    if (!qt.hasProperty(QTextFormat::ForegroundBrush) || qt.foreground().style() == Qt::NoBrush) {
+        qt.setForeground(linkColor);
+        look |= LinkColor;
+    }
+    if (look)
+        qt.setProperty(kLinkLook, look);
+}
+
+QTextCharFormat withoutLinkLook(const QTextCharFormat &qt)
+{
+    if (!qt.hasProperty(kLinkLook))
+        return qt;
+    QTextCharFormat f = qt;
+    const int look = f.intProperty(kLinkLook);
+    if (look & LinkUnderline)
+        f.setFontUnderline(false);
+    if (look & LinkColor)
+        f.clearForeground();
+    f.clearProperty(kLinkLook);
+    return f;
+}
+
+QTextCharFormat afterField(const QTextCharFormat &qt)
+{
+    if (!qt.hasProperty(kFieldNumber))
+        return qt;
+    QTextCharFormat f = qt;
+    if (!linkTarget(f.property(kFieldInstruction).toByteArray()).isEmpty()) {
+        f = withoutLinkLook(f);
+        f.clearProperty(QTextFormat::IsAnchor);
+        f.clearProperty(QTextFormat::AnchorHref);
+        f.clearProperty(QTextFormat::TextToolTip);
+    }
+    QVariantList outer = f.property(kFieldOuter).toList();
+    if (outer.size() >= 2) {
+        f.setProperty(kFieldInstruction, outer.takeLast());
+        f.setProperty(kFieldNumber, outer.takeLast());
+        if (outer.isEmpty())
+            f.clearProperty(kFieldOuter);
+        else
+            f.setProperty(kFieldOuter, outer);
+    } else {
+        f.clearProperty(kFieldNumber);
+        f.clearProperty(kFieldInstruction);
+        f.clearProperty(kFieldOuter);
+    }
+    return f;
 }
 
 } // namespace docformat

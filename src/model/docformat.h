@@ -49,6 +49,40 @@ enum class KeptKind { Other = 1, Header, Footer, Comment, Shape, Object, Formula
 /// colour for "automatic"). A writer with tables of its own renumbers them.
 constexpr int kKeptTables = QTextFormat::UserProperty + 30;
 
+/// Character format of a field's result (the text a field shows, e.g. a
+/// link's text or a date): the field's RTF before its result, i.e. its
+/// flags and its whole instruction group ("\fldlock{\*\fldinst DATE}"),
+/// as read (QByteArray), and a number unique to the field in the document,
+/// so that two fields side by side stay two. A field inside another's result
+/// also has the enclosing fields as kFieldOuter: number and instruction in
+/// turn, the outermost first (QVariantList). A field that shows no result
+/// (PAGE without one, ...) is a kept character (KeptKind::Field) instead.
+constexpr int kFieldInstruction = QTextFormat::UserProperty + 18;
+constexpr int kFieldNumber = QTextFormat::UserProperty + 19;
+constexpr int kFieldOuter = QTextFormat::UserProperty + 20;
+/// Character format of a link: what of its look was added for showing it as
+/// a link and is not the file's own formatting (LinkLook bits). The file
+/// keeps its own formatting; the added look is not written.
+constexpr int kLinkLook = QTextFormat::UserProperty + 21;
+enum LinkLook { LinkUnderline = 1, LinkColor = 2 };
+
+/// The target of a HYPERLINK field, from its instruction as stored in
+/// kFieldInstruction: the address, "#mark" for a place in the document
+/// (\l "mark"), "address#mark" for both; empty for other fields.
+QString linkTarget(QByteArrayView instruction);
+/// The field instruction's text without RTF ("HYPERLINK \"x\"").
+QString fieldInstructionText(QByteArrayView instruction);
+/// Makes `qt` a link to `target`: anchor, target as tooltip, and the look of
+/// a link in `linkColor` (underline and colour, each only where `qt` has
+/// none of its own; what was added is noted in kLinkLook).
+void setLinkLook(QTextCharFormat &qt, const QString &target, const QColor &linkColor);
+/// `qt` without the look setLinkLook() added: the formatting to save.
+QTextCharFormat withoutLinkLook(const QTextCharFormat &qt);
+/// The format for text typed right after the end of a field's result: the
+/// field (the innermost, when it sits in another's result) and its link are
+/// left behind.
+QTextCharFormat afterField(const QTextCharFormat &qt);
+
 /// Character format: the RTF character set (\fcharset) of a font that is not
 /// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
 /// belongs to (see fontCharset()).

@@ -79,21 +79,17 @@ CharFormat selectionFormat(const QTextCursor &c)
 void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
 {
     QTextDocument *doc = c.document();
-    QTextCharFormat f;
-    docformat::applyCharFormat(format, changedFields, f);
-    if (changedFields & CharField::FColor && format.autoColor) {
-        // Merging cannot remove a property: each run gets its own format
-        // without the colour and with the other fields merged in, written
-        // once (a range formatted twice in one step is not redone right).
-        c.beginEditBlock();
-        const int start = c.selectionStart();
-        const int end = c.selectionEnd();
-        const QTextBlock last = doc->findBlock(end);
-        struct Run
-        {
-            int start, end;
-            QTextCharFormat format;
-        };
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    const QTextBlock last = doc->findBlock(end);
+    struct Run
+    {
+        int start, end;
+        QTextCharFormat format;
+    };
+    // The selected runs, each paragraph break with its own format (the next
+    // paragraph's, which an empty paragraph shows).
+    const auto runsOfSelection = [&] {
         std::vector<Run> runs;
         for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
             for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -103,26 +99,44 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
                 if (s < e)
                     runs.push_back({s, e, fr.charFormat()});
             }
-            // The paragraph break has a format of its own (the next
-            // paragraph's), which an empty paragraph shows.
             const int separator = b.position() + b.length() - 1;
             if (b.next().isValid() && separator >= start && separator < end)
                 runs.push_back({separator, separator + 1, b.next().charFormat()});
             if (b == last)
                 break;
         }
-        for (Run &run : runs) {
-            QTextCursor r(doc);
-            r.setPosition(run.start);
-            r.setPosition(run.end, QTextCursor::KeepAnchor);
-            run.format.clearForeground();
-            run.format.merge(f);
-            r.setCharFormat(run.format);
+        return runs;
+    };
+
+    // Merging adds properties but cannot take any away: an automatic colour
+    // (no colour of its own) and the look a link was given for showing (which
+    // becomes the text's own once changed) are worked out run by run, and
+    // each run is written once (a range formatted twice in one step is not
+    // redone right).
+    bool perRun = changedFields & CharField::FColor && format.autoColor;
+    if (!perRun) {
+        for (QTextBlock b = doc->findBlock(start); b.isValid() && !perRun; b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd() && !perRun; ++it)
+                perRun = it.fragment().charFormat().hasProperty(docformat::kLinkLook);
+            if (b == last)
+                break;
         }
-        c.endEditBlock();
-    } else {
-        c.mergeCharFormat(f);
     }
+    if (!perRun) {
+        QTextCharFormat f;
+        docformat::applyCharFormat(format, changedFields, f);
+        c.mergeCharFormat(f);
+        return;
+    }
+    c.beginEditBlock();
+    for (Run &run : runsOfSelection()) {
+        QTextCursor r(doc);
+        r.setPosition(run.start);
+        r.setPosition(run.end, QTextCursor::KeepAnchor);
+        docformat::applyCharFormat(format, changedFields, run.format);
+        r.setCharFormat(run.format);
+    }
+    c.endEditBlock();
 }
 
 void setStyle(QTextCursor cursor, int flag, bool on)

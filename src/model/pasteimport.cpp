@@ -47,8 +47,11 @@ double pointSize(const QTextCharFormat &f, const QFont &base)
 }
 
 /// The part of a character format the model holds.
-QTextCharFormat cleanCharFormat(const QTextCharFormat &in, const QFont &base)
+QTextCharFormat cleanCharFormat(const QTextCharFormat &shown, const QFont &base)
 {
+    // A pasted field is its result's text in the result's own formatting:
+    // a link loses the look it was shown with.
+    const QTextCharFormat in = docformat::withoutLinkLook(shown);
     QTextCharFormat f;
     QStringList families = in.fontFamilies().toStringList();
     if (families.isEmpty() && in.hasProperty(QTextFormat::FontFamily))

@@ -6,6 +6,7 @@
 #include "model/textchars.h"
 #include "model/textdocument.h"
 #include "system/errors.h"
+#include "widgets/linkopener.h"
 #include "widgets/longlines.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -330,6 +331,37 @@ struct RichEdit::Private
     }
 };
 
+namespace {
+
+/// The caret at the end of a field's result (a link's text, a date, ...):
+/// what is typed there is not part of the field. QTextEdit gives typed text
+/// the format of the character before the caret (at the start of a
+/// paragraph, of the one after it), which would make it part of the field,
+/// and of the link's target. Inside the result, typing edits it.
+void leaveFieldAtItsEnd(QTextEdit *edit)
+{
+    const QTextCursor c = edit->textCursor();
+    if (c.hasSelection())
+        return;
+    const QTextCharFormat typing = c.charFormat();
+    if (!typing.hasProperty(docformat::kFieldNumber))
+        return;
+    const int number = typing.intProperty(docformat::kFieldNumber);
+    auto fieldAt = [&](int position) {
+        QTextCursor at(edit->document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = at.charFormat();
+        return at.selectedText().size() == 1 && at.selectedText() != QChar::ParagraphSeparator
+                   && f.hasProperty(docformat::kFieldNumber) ? f.intProperty(docformat::kFieldNumber) : 0;
+    };
+    if (!c.atBlockStart() && fieldAt(c.position() - 1) == number && fieldAt(c.position()) == number)
+        return;
+    edit->setCurrentCharFormat(docformat::afterField(typing));
+}
+
+} // namespace
+
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Private>())
 {
     d->q = this;
@@ -345,7 +377,10 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     d->watch(document());
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { d->selectionMaybeChanged(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        leaveFieldAtItsEnd(this);
+        d->selectionMaybeChanged();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { d->selectionMaybeChanged(); });
     const QTextCursor c = textCursor();
     d->lastAnchor = c.anchor();
@@ -893,6 +928,19 @@ void RichEdit::keyReleaseEvent(QKeyEvent *e)
 {
     QTextEdit::keyReleaseEvent(e);
     Q_EMIT OnKeyUp(e->key(), e->modifiers());
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) {
+        const QString target = anchorAt(e->position().toPoint());
+        if (!target.isEmpty()) {
+            linkopener::open(this, target);
+            e->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(e);
 }
 
 void RichEdit::mouseReleaseEvent(QMouseEvent *e)

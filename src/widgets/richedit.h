@@ -131,6 +131,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    /// Ctrl+click on a link opens its target (see linkopener).
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     void mergeSelectionFormat(const CharFormat &format, int changedFields);

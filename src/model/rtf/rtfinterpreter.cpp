@@ -9,6 +9,8 @@
 
 #include <QBrush>
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QImage>
 #include <QImageReader>
 #include <QSet>
@@ -34,7 +36,7 @@ enum class Id : unsigned char {
     // document
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations with our own handling
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest, Field, FldRslt,
     ShpPict, // a picture for current readers, kept with the one for older readers after it
     // font, colour and list tables
     FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
@@ -85,7 +87,8 @@ constexpr Keyword kKeywords[] = {
     {"pn", Kind::Destination, Id::Pn, D(Destination::Pn)},
     {"pntext", Kind::Destination, Id::ListText, D(Destination::ListText)},
     {"listtext", Kind::Destination, Id::ListText, D(Destination::ListText)},
-    {"fldrslt", Kind::Destination, Id::FieldResult, D(Destination::Text)},
+    {"fldrslt", Kind::Destination, Id::FldRslt, D(Destination::Text)},
+    {"field", Kind::Destination, Id::Field, D(Destination::Text)},
     {"shppict", Kind::Destination, Id::ShpPict, D(Destination::Text)}, // a picture for current readers
     {"footnote", Kind::Destination, Id::FieldResult, D(Destination::Note)},
     {"pict", Kind::Destination, Id::FieldResult, D(Destination::Pict)},
@@ -303,6 +306,7 @@ const Keyword *lookup(QByteArrayView name)
 
 constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows
 constexpr int kMaxTabs = 64;
+constexpr int kMaxFieldLevels = 16; // fields in fields' results, deeper ones are their text
 constexpr double kMaxPicturePx = 20000; // a picture's shown size, either side
 
 bool isBody(Destination d) { return d == Destination::Text || d == Destination::Note; }
@@ -315,6 +319,14 @@ bool onlyGroupOpening(QByteArrayView between)
     if (rest.startsWith("\\*"))
         rest = rest.sliced(2).trimmed();
     return rest.isEmpty();
+}
+
+/// The colour links are shown in: the desktop's.
+QColor linkColor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QGuiApplication::palette().color(QPalette::Link);
+    return QColor(0, 0, 255);
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -334,6 +346,7 @@ size_t CharStateHash::operator()(const CharState &s) const noexcept
     h ^= static_cast<size_t>(s.color) * 131071u;
     h ^= (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u)
          | (s.hidden ? 16u : 0u);
+    h ^= static_cast<size_t>(s.field) * 524287u;
     return h;
 }
 
@@ -514,6 +527,8 @@ void Interpreter::popGroup()
     const GroupState inner = m_stack.back();
     m_stack.pop_back();
     GroupState &outer = m_stack.back();
+    if (inner.fieldGroup != outer.fieldGroup)
+        fieldEnd(inner.fieldGroup);
     if (inner.dest != outer.dest) {
         switch (inner.dest) {
         case Destination::Pn:
@@ -523,7 +538,8 @@ void Interpreter::popGroup()
             m_listTextPending = !m_listText.isEmpty();
             break;
         case Destination::Note:
-            noteEnd(inner);
+            if (outer.dest != Destination::Skip) // not the result of a field in the note
+                noteEnd(inner);
             break;
         case Destination::Pict:
             if (!inner.chr.hidden)
@@ -644,6 +660,12 @@ void Interpreter::word(const Token &t)
         if (k->id == Id::ShpPict && isBody(s.dest) && m_stack.size() > 2 && m_overflow == 0 && m_shpPict.depth == 0
             && onlyGroupOpening(m_data.sliced(m_groupOffset + 1, m_tokenStart - m_groupOffset - 1)))
             m_shpPict = ShpPict{int(m_stack.size()), m_groupOffset, std::nullopt, m_emitted};
+        if (k->id == Id::Field) {
+            fieldStart();
+            return;
+        }
+        if (k->id == Id::FldRslt && !fieldResult())
+            return;
         destination(static_cast<Destination>(k->data));
         return;
     case Kind::Symbol:
@@ -785,10 +807,13 @@ void Interpreter::word(const Token &t)
             m_pnBullet = false;
         break;
 
-    case Id::Plain:
+    case Id::Plain: {
+        const int field = s.chr.field; // the text is still the field's result
         s.chr = CharState();
         s.chr.font = m_deff;
+        s.chr.field = field;
         break;
+    }
     case Id::Bold: s.chr.bold = on; break;
     case Id::Italic: s.chr.italic = on; break;
     case Id::Underline: s.chr.underline = on; break;
@@ -1105,6 +1130,7 @@ void Interpreter::emitLatin1(QByteArrayView s)
         releaseShpPict();
         flushHidden();
         ++m_emitted;
+        markFieldContent();
         beforeBodyText();
         m_builder.addLatin1(QLatin1StringView(s), currentCharFormat());
         return;
@@ -1122,6 +1148,7 @@ void Interpreter::paragraphEnd()
     flushHidden();
     releaseShpPict();
     ++m_emitted;
+    markFieldContent();
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
         NoteItem item;
@@ -1143,6 +1170,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     flushHidden();
     releaseShpPict();
     ++m_emitted;
+    markFieldContent();
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addText(s, format);
@@ -1160,11 +1188,16 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     m_notes.push_back(std::move(item));
 }
 
-void Interpreter::addImage(const QTextImageFormat &image)
+void Interpreter::addImage(const QTextImageFormat &picture)
 {
     flushHidden();
     releaseShpPict();
     ++m_emitted;
+    QTextImageFormat image = picture;
+    if (top().chr.field > 0) {
+        markFieldContent();
+        applyField(image, top().chr.field);
+    }
     if (top().dest != Destination::Note) {
         beforeBodyText();
         m_builder.addImage(image);
@@ -1494,6 +1527,123 @@ std::optional<QTextImageFormat> Interpreter::keptPicture(QByteArrayView group)
     return image;
 }
 
+/// \field: the group is a field. Its instruction is what comes before its
+/// result (\fldrslt); until then nothing in it is text.
+void Interpreter::fieldStart()
+{
+    GroupState &s = top();
+    if (m_stack.size() <= 2 || m_overflow > 0 || !isBody(s.dest))
+        return; // in the document's group, too deep, or outside the text
+    // Only a group that starts with \field is a field: the group is kept
+    // whole when the field shows nothing, so nothing of it may be text yet.
+    if (m_groupOffset < 0 || m_groupOffset >= m_offset)
+        return;
+    const QByteArrayView head = m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed();
+    if (head != QByteArrayView("{\\field") && head != QByteArrayView("{\\*\\field"))
+        return;
+    const int level = s.chr.field > 0 ? m_fields[size_t(s.chr.field - 1)].level + 1 : 0;
+    if (level >= kMaxFieldLevels)
+        return; // its result is read as part of the fields around it
+    Field f;
+    f.level = level;
+    f.start = m_groupOffset;
+    f.instStart = m_offset;
+    f.depth = m_stack.size();
+    f.outer = s.chr.field;
+    f.dest = s.dest;
+    f.hidden = m_hidden.size();
+    m_fields.push_back(std::move(f));
+    s.fieldGroup = int(m_fields.size());
+    s.dest = Destination::Skip; // nothing but the result is text
+}
+
+/// \fldrslt: the result of the field whose group holds it, when it is a
+/// group right inside the field's; its text goes where the field is. False
+/// when the destination is set here.
+bool Interpreter::fieldResult()
+{
+    GroupState &s = top();
+    if (s.fieldGroup <= 0 || m_overflow > 0)
+        return true;
+    Field &f = m_fields[size_t(s.fieldGroup - 1)];
+    // The result is a group right inside the field's that starts with
+    // \fldrslt: then what comes before its '{' is whole groups.
+    const bool groupStart = m_groupOffset >= f.instStart && m_groupOffset < m_offset
+        && (m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed() == QByteArrayView("{\\fldrslt")
+            || m_data.sliced(m_groupOffset, m_offset - m_groupOffset).trimmed() == QByteArrayView("{\\*\\fldrslt"));
+    if (!f.result && f.depth + 1 == m_stack.size() && groupStart) {
+        f.result = true;
+        f.instruction = m_data.sliced(f.instStart, m_groupOffset - f.instStart).toByteArray();
+        // A link's result is a link, fields inside it too (the page number
+        // of an entry in a table of contents).
+        f.target = docformat::linkTarget(f.instruction);
+        if (f.target.isEmpty() && f.outer > 0)
+            f.target = m_fields[size_t(f.outer - 1)].target;
+        s.chr.field = s.fieldGroup;
+        s.dest = f.dest;
+        return false;
+    }
+    if (s.dest != Destination::Skip)
+        return true; // in the result (or in a picture in it): as anywhere
+    if (f.result) {
+        // Another result: more of the field's (whatever of a field's group
+        // is text is its result, or the field would be kept and its text
+        // written twice).
+        s.chr.field = s.fieldGroup;
+        s.dest = f.dest;
+    }
+    // Anything else before the result is part of the instruction.
+    return false;
+}
+
+void Interpreter::fieldEnd(int field)
+{
+    if (field <= 0 || size_t(field) > m_fields.size())
+        return;
+    const Field &f = m_fields[size_t(field - 1)];
+    if (f.content || f.start >= m_offset)
+        return;
+    // Nothing of it is in the text: the field stays as it was, as one
+    // character at its place.
+    if (!isBody(top().dest))
+        return;
+    // Hidden text of its result is in the field's group, kept whole.
+    if (m_hidden.size() > f.hidden)
+        m_hidden.truncate(f.hidden);
+    m_keep = Keep{f.start, docformat::KeptKind::Field};
+    keptGroupEnd();
+}
+
+void Interpreter::markFieldContent()
+{
+    for (int f = top().chr.field; f > 0 && size_t(f) <= m_fields.size(); f = m_fields[size_t(f - 1)].outer) {
+        if (m_fields[size_t(f - 1)].content)
+            break; // and so are the fields around it
+        m_fields[size_t(f - 1)].content = true;
+    }
+}
+
+/// Gives a character of a field's result the field: its instruction and
+/// number, the fields around it, and for a link its target and look.
+void Interpreter::applyField(QTextFormat &format, int field)
+{
+    const Field &f = m_fields[size_t(field - 1)];
+    format.setProperty(docformat::kFieldInstruction, f.instruction);
+    format.setProperty(docformat::kFieldNumber, field);
+    QVariantList outer;
+    for (int o = f.outer; o > 0; o = m_fields[size_t(o - 1)].outer)
+        outer << QVariant(m_fields[size_t(o - 1)].instruction) << QVariant(o);
+    if (!outer.isEmpty()) {
+        std::reverse(outer.begin(), outer.end()); // outermost first, each number before its instruction
+        format.setProperty(docformat::kFieldOuter, outer);
+    }
+    if (format.isCharFormat() && !format.isImageFormat() && !f.target.isEmpty()) {
+        QTextCharFormat c = format.toCharFormat();
+        docformat::setLinkLook(c, f.target, linkColor());
+        format = c;
+    }
+}
+
 void Interpreter::noteStart()
 {
     m_currentNote = std::exchange(m_markPending, 0);
@@ -1732,6 +1882,8 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
         f.setFontStrikeOut(s.strike);
+        if (s.field > 0)
+            applyField(f, s.field);
         it = m_charFormats.emplace(s, f).first;
     }
     m_lastChar = s;

@@ -57,6 +57,7 @@ struct CharState
     bool underline = false;
     bool strike = false;
     bool hidden = false;
+    int field = 0; ///< the field whose result this is (1-based index in the reader's fields), 0 none
     bool operator==(const CharState &) const = default;
 };
 
@@ -85,6 +86,7 @@ struct GroupState
     ParaState para;
     int uc = 1;
     Destination dest = Destination::Text;
+    int fieldGroup = 0; ///< the innermost \field group this is in (1-based), 0 none
 };
 
 struct CharStateHash
@@ -195,6 +197,14 @@ private:
     void releaseShpPict();
     QTextImageFormat anchorImage(docformat::KeptKind kind, const QByteArray &raw);
     void flushHidden();
+    /// Fields: \field starts one, \fldrslt its result, whose characters
+    /// carry the field (see docformat::kFieldInstruction); one without
+    /// result becomes a kept character.
+    void fieldStart();
+    bool fieldResult();
+    void fieldEnd(int field);
+    void markFieldContent();
+    void applyField(QTextFormat &format, int field);
 
     void textBytes(QByteArrayView bytes);
     void flushHex();
@@ -313,6 +323,22 @@ private:
     std::optional<Keep> m_keep; ///< the skipped group is to be kept
     QString m_anchorName;       ///< the image of a kept group's character
     QString m_hidden;           ///< hidden text (\v) read since the last text shown
+
+    struct Field
+    {
+        qsizetype start = 0;     ///< offset of the group's '{'
+        qsizetype instStart = 0; ///< just after the \field word
+        size_t depth = 0;        ///< the group's depth in m_stack
+        int outer = 0;           ///< the field whose result this one sits in
+        Destination dest = Destination::Text; ///< where its result goes
+        QByteArray instruction;  ///< the RTF before the result
+        QString target;          ///< a link's target, its own or that of a field around it
+        int level = 0;           ///< how many fields it sits in
+        bool result = false;     ///< its \fldrslt was seen
+        bool content = false;    ///< its result put something in the text
+        qsizetype hidden = 0;    ///< hidden text gathered before it began (m_hidden's length)
+    };
+    std::vector<Field> m_fields;
 
     Pict m_pict;
     int m_pictCount = 0;

@@ -220,7 +220,8 @@ private:
 
     RunState stateFor(const QTextCharFormat &qt)
     {
-        const CharFormat f = docformat::charFormat(qt, m_base);
+        // A link's look that was only added for showing it is not saved.
+        const CharFormat f = docformat::charFormat(docformat::withoutLinkLook(qt), m_base);
         RunState s;
         const FontEntry font{f.name, docformat::fontCharset(qt)};
         s.font = fontIndex(font);
@@ -343,7 +344,9 @@ private:
             if (!fragment.isValid())
                 continue;
             const int length = fragment.length();
-            if (const QTextCharFormat cf = fragment.charFormat(); cf.isImageFormat()) {
+            const QTextCharFormat cf = fragment.charFormat();
+            syncFields(cf);
+            if (cf.isImageFormat()) {
                 for (int i = 0; i < length; ++i)
                     writePicture(cf.toImageFormat());
                 position += length;
@@ -355,9 +358,57 @@ private:
             position += length;
             any = true;
         }
+        // A field ends with its paragraph: one running on into the next is
+        // written as a field in each.
+        syncFields(QTextCharFormat());
         // An empty paragraph keeps its own character format (its height).
         if (!any)
             switchTo(stateFor(block.charFormat()));
+    }
+
+    /// The fields a character is in, the outermost first: number and
+    /// instruction.
+    static QList<std::pair<int, QByteArray>> fieldsOf(const QTextCharFormat &cf)
+    {
+        QList<std::pair<int, QByteArray>> chain;
+        if (!cf.hasProperty(docformat::kFieldNumber))
+            return chain;
+        const QVariantList outer = cf.property(docformat::kFieldOuter).toList();
+        for (qsizetype i = 0; i + 1 < outer.size(); i += 2)
+            chain.append({outer.at(i).toInt(), outer.at(i + 1).toByteArray()});
+        chain.append({cf.intProperty(docformat::kFieldNumber), cf.property(docformat::kFieldInstruction).toByteArray()});
+        return chain;
+    }
+
+    /// Closes the fields the text before was in and `cf` is not, and opens
+    /// those `cf` is in: a run of characters of one field number is one
+    /// field, its characters the result.
+    void syncFields(const QTextCharFormat &cf)
+    {
+        const QList<std::pair<int, QByteArray>> chain = fieldsOf(cf);
+        qsizetype common = 0;
+        while (common < chain.size() && common < qsizetype(m_openFields.size())
+               && m_openFields[size_t(common)] == chain.at(common).first)
+            ++common;
+        while (qsizetype(m_openFields.size()) > common) {
+            // The group's end restores the formatting from before it.
+            m_out.append("}}");
+            m_needDelimiter = false;
+            m_openFields.pop_back();
+            m_state = m_fieldStates.back();
+            m_fieldStates.pop_back();
+        }
+        for (qsizetype i = common; i < chain.size(); ++i) {
+            const QByteArray &instruction = chain.at(i).second;
+            m_out.append("{\\field");
+            if (!instruction.isEmpty() && instruction.front() != '\\' && instruction.front() != '{')
+                m_out.append(' ');
+            m_out.append(instruction);
+            m_out.append("{\\fldrslt");
+            m_needDelimiter = true;
+            m_openFields.push_back(chain.at(i).first);
+            m_fieldStates.push_back(m_state);
+        }
     }
 
     /// A picture read from RTF: PNG and JPEG from their data, other forms as
@@ -493,6 +544,8 @@ private:
     qsizetype m_lineStart = 0;
     bool m_needDelimiter = false;
     RunState m_state;
+    std::vector<int> m_openFields;        ///< numbers of the fields being written, the outermost first
+    std::vector<RunState> m_fieldStates;  ///< the formatting where each of them started
     std::vector<std::optional<RunState>> m_formatCache;
     QList<FontEntry> m_fonts;
     QHash<FontEntry, int> m_fontIndex;
