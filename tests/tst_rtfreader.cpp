@@ -52,8 +52,9 @@ QPair<QString, QString> tags(const QTextCharFormat &f, const QString &defaultFam
 
 /// The document as text with tags: paragraphs joined by '|', each led by its
 /// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
-/// bullet ("*1" for the first nested level), alignment c/r/j, indents in
-/// twips). A picture is "{png 10x20}" (its type and size in pixels), or
+/// a section break before it ("sect:" and its words), a page break
+/// ("page"), bullet ("*1" for the first nested level) or number ("#:1.",
+/// "#1:a)" on the first nested level), alignment c/r/j, indents in twips). A picture is "{png 10x20}" (its type and size in pixels), or
 /// "{box 10x20}" for one kept as read; "{kept:header}" a part of the file kept
 /// as read and not shown (a header, a comment, a shape, ...).
 /// Spacing and tab stops of a block ("sb120 sa240 sl360m tabs l720 c2880"):
@@ -83,7 +84,17 @@ QString render(const QTextDocument &doc, bool withLayout = false)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QStringList props;
         const QTextBlockFormat bf = b.blockFormat();
-        if (b.textList()) {
+        if (bf.property(docformat::kSectionBreak).isValid())
+            props << "sect:" + bf.property(docformat::kSectionBreak).toString();
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            props << "page";
+        if (b.textList() && docformat::isNumbered(b.textList()->format())) {
+            // A numbered item: "#" (with its level when nested), its number.
+            const int level = docformat::bulletLevel(b.textList()->format());
+            props << (level ? "#" + QString::number(level) : QStringLiteral("#")) + ":" + b.textList()->itemText(b);
+            if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
+                props << "not-hanging";
+        } else if (b.textList()) {
             const int level = docformat::bulletLevel(b.textList()->format());
             props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
             if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
@@ -159,6 +170,12 @@ QByteArray pictureHex(int w, int h, const char *format = "PNG", QColor colour = 
     image.save(&buffer, format);
     return data.toHex();
 }
+
+/// A numbered list of three levels: "1.", "a)", "iii." (Word's way).
+const QByteArray kNumberedTable = R"({\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0\levelnfcn0\leveljc0\levelfollow0\levelstartat1{\leveltext\leveltemplateid1\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+                                  R"({\listlevel\levelnfc4\levelnfcn4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440})"
+                                  R"({\listlevel\levelnfc2\levelnfcn2\levelstartat1{\leveltext\'02\'02.;}{\levelnumbers\'01;}\fi-180\li2160}\listid77}})"
+                                  R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls4}})";
 
 const QByteArray kListTable = R"({\*\listtable{\list{\listlevel\levelnfc23\fi-360\li720}{\listlevel\levelnfc23\fi-360\li1440}{\listlevel\levelnfc23\fi-360\li2160}\listid5}}{\*\listoverridetable{\listoverride\listid5\ls1}})";
 
@@ -245,7 +262,18 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("closing par absorbed") << QByteArray(R"({\rtf1 a\par})") << "a";
     QTest::newRow("empty paragraph") << QByteArray(R"({\rtf1 a\par\par b\par})") << "a||b";
     QTest::newRow("line is paragraph") << QByteArray(R"({\rtf1\qc a\line b})") << "[c]a|[c]b";
-    QTest::newRow("page is paragraph") << QByteArray(R"({\rtf1 a\page b})") << "a|b";
+    QTest::newRow("page breaks the paragraph") << QByteArray(R"({\rtf1 a\page b})") << "a|[page]b";
+    QTest::newRow("page after par is no empty paragraph")
+        << QByteArray(R"({\rtf1 a\par\page b\par c})") << "a|[page]b|c";
+    QTest::newRow("page at the start") << QByteArray(R"({\rtf1\page a})") << "[page]a";
+    QTest::newRow("page in a footnote ends its paragraph")
+        << QByteArray(R"({\rtf1 a{\footnote N\page M}})") << "a|__________|N|M";
+    QTest::newRow("sect keeps its words")
+        << QByteArray(R"({\rtf1 a\sect\sectd\sbknone\cols2\linex0\pard b})")
+        << "a|[sect:\\sect\\sectd\\sbknone\\cols2\\linex0]b";
+    QTest::newRow("sect words after the group end")
+        << QByteArray(R"({\rtf1{a\sect }\sectd\sbkpage {b}})") << "a|[sect:\\sect\\sectd\\sbkpage]b";
+    QTest::newRow("sect then page") << QByteArray(R"({\rtf1 a\sect\page b})") << "a|[sect:\\sect page]b";
     QTest::newRow("backslash newline is par") << QByteArray("{\\rtf1 a\\\nb}") << "a|b";
     QTest::newRow("crlf ignored") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << "abcd";
     QTest::newRow("tab") << QByteArray(R"({\rtf1 a\tab b})") << "a\tb";
@@ -380,11 +408,19 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("ls bullet")
         << QByteArray("{\\rtf1" + lists + R"({\listtext\'b7\tab}\pard\ls1\fi-360\li720 a\par{\listtext\'b7\tab}b\par\pard c})")
         << "[* li720 fi-360 ri0]a|[* li720 fi-360 ri0]b|c";
-    QTest::newRow("ls numbered keeps number text")
+    QTest::newRow("ls numbered shows its numbers")
         << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls2 a\par{\listtext 2.\tab}b\par})")
-        << "1.\ta|2.\tb";
+        << "[#:1.]a|[#:2.]b";
     QTest::newRow("ls numbered level of bullet list")
-        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "1.\ta";
+        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "[#1:1.]a";
+    QTest::newRow("ls numbered without listtext")
+        << QByteArray("{\\rtf1" + lists + R"(\pard\ls2 a\par\pard b\par\pard\ls2 c})") << "[#:1.]a|b|[#:2.]c";
+    QTest::newRow("ls number kinds")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc1{\leveltext\'02\'00.;}}{\listlevel\levelnfc3{\leveltext\'03(\'01);}})"
+                      R"({\listlevel\levelnfc4{\leveltext\'02\'02);}}{\listlevel\levelnfc2{\leveltext\'04\'00.\'03.;}}{\listlevel\levelnfc57{\leveltext\'02\'04-;}}\listid1}})"
+                      R"({\*\listoverridetable{\listoverride\listid1\ls1}})"
+                      R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl2 c\par\pard\ls1\ilvl3 d\par\pard\ls1\ilvl4 e\par\pard\ls1 f})")
+        << "[#:I.]a|[#1:(A)]b|[#2:a)]c|[#3:i.]d|[#4:1-]e|[#:II.]f";
     QTest::newRow("ls before listid in override")
         << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23}\listid4}}{\*\listoverridetable{\listoverride\ls3\listid4}}\ls3 a})")
         << "[*]a";
@@ -425,8 +461,8 @@ void tst_RtfReader::producers_data()
                                  "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
-                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
-                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>2.\tSchritt zwei</pt></f>"
+                                 "|[#:1. li720 fi-360 ri0]<f:Calibri><11pt>Schritt eins</pt></f>"
+                                 "|[#:2. li720 fi-360 ri0]<f:Calibri><11pt>Schritt zwei</pt></f>"
                                  "|<f:Calibri><11pt>Schluss</pt></f>"
                                  "|<f:Times New Roman>__________</f>"
                                  "|<f:Times New Roman><10pt>[1] Eine Fußnote.</pt></f>");
@@ -446,6 +482,15 @@ void tst_RtfReader::producers_data()
                                     "|[* li720 fi-360 ri0]<f:Times New Roman>Punkt A</f>"
                                     "|[* li720 fi-360 ri0]<f:Times New Roman><c:#0000ff>Punkt B</c></f>"
                                     "|<u><f:Times New Roman>Ende</f></u>");
+    // AbiWord writes a list item's number in {\listtext\pard\plain ...} and
+    // its paragraph in a group of its own.
+    QTest::newRow("abiword lists") << "abiword-lists.rtf"
+                                   << QString::fromUtf8(
+                                          "<f:Times New Roman>Vor der Liste</f>"
+                                          "|[#:1. li720 fi-360 ri0]<f:Times New Roman>Erster nummerierter Punkt</f>"
+                                          "|[#:2. li720 fi-360 ri0]<f:Times New Roman>Zweiter nummerierter Punkt</f>"
+                                          "|<u><f:Times New Roman><c:#0000ff>Ein Verweis</c></f></u><f:Times New Roman>.</f>"
+                                          "|<f:Times New Roman>Ende</f>");
     QTest::newRow("pandoc") << "pandoc.rtf"
                             << QString::fromUtf8(
                                    "[c]<b><f:Helvetica><18pt>Titel</pt></f></b>"
@@ -644,6 +689,24 @@ void tst_RtfReader::fidelity_data()
         << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par\pard\ls1\ilvl1\fi-360\li1440 b\par\pard\ls1\ilvl2\fi-360\li2160 c\par\pard\ls1\ilvl1\fi-360\li1440 d\par\pard\ls1\fi-360\li720 e\par\pard f})")
         << "[* li720 fi-360 ri0]a|[*1 li1440 fi-360 ri0]b|[*2 li2160 fi-360 ri0]c"
            "|[*1 li1440 fi-360 ri0]d|[* li720 fi-360 ri0]e|f";
+    QTest::newRow("numbered list of three levels")
+        << QByteArray("{\\rtf1" + kNumberedTable + R"({\listtext 1.\tab}\pard\ls4\fi-360\li720 a\par)"
+                      R"({\listtext a)\tab}\pard\ls4\ilvl1\fi-360\li1440 b\par)"
+                      R"({\listtext i.\tab}\pard\ls4\ilvl2\fi-180\li2160 c\par)"
+                      R"(\pard\ls4\ilvl2\fi-180\li2160 d\par\pard\ls4\ilvl2\fi-180\li2160 e\par)"
+                      R"(\pard\ls4\ilvl1\fi-360\li1440 f\par\pard\ls4\fi-360\li720 g\par\pard h\par)"
+                      R"(\pard\ls4\ilvl1\fi-360\li1440 i\par\pard\ls4\fi-360\li720 j\par})")
+        << "[#:1. li720 fi-360 ri0]a|[#1:a) li1440 fi-360 ri0]b|[#2:i. li2160 fi-180 ri0]c"
+           "|[#2:ii. li2160 fi-180 ri0]d|[#2:iii. li2160 fi-180 ri0]e|[#1:b) li1440 fi-360 ri0]f"
+           "|[#:2. li720 fi-360 ri0]g|h|[#1:a) li1440 fi-360 ri0]i|[#:3. li720 fi-360 ri0]j";
+    QTest::newRow("numbered and bulleted lists side by side")
+        << QByteArray("{\\rtf1" + kNumberedTable + kListTable.sliced(0, kListTable.indexOf("{\\*\\listoverridetable"))
+                      + R"({\*\listoverridetable{\listoverride\listid5\ls1}})"
+                      + R"(\pard\ls4\fi-360\li720 a\par\pard\ls1\fi-360\li720 b\par\pard\ls1\ilvl1\fi-360\li1440 c\par\pard\ls4\fi-360\li720 d\par})")
+        << "[#:1. li720 fi-360 ri0]a|[* li720 fi-360 ri0]b|[*1 li1440 fi-360 ri0]c|[#:2. li720 fi-360 ri0]d";
+    QTest::newRow("page and section breaks")
+        << QByteArray(R"({\rtf1 a\par\page b\sect\sectd\sbknone\cols2 c\par\pard\page\qc d\par})")
+        << "a|[page]b|[sect:\\sect\\sectd\\sbknone\\cols2]c|[page c]d";
     QTest::newRow("footnotes numbered")
         << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
         << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";

@@ -44,6 +44,31 @@ constexpr int kPictureRtf = QTextFormat::UserProperty + 6;
 constexpr int kKeptKind = QTextFormat::UserProperty + 17;
 enum class KeptKind { Other = 1, Header, Footer, Comment, Shape, Object, Formula, Field, Drawing };
 
+/// List format of a numbered list read from RTF: the list (\ls) it belongs
+/// to, so that its levels are written back as one list; the level's number
+/// type as RTF names it (\levelnfc) and its first number (\levelstartat).
+constexpr int kListGroup = QTextFormat::UserProperty + 40;
+constexpr int kListNfc = QTextFormat::UserProperty + 41;
+constexpr int kListStart = QTextFormat::UserProperty + 42;
+/// Block format: the section break (\sect) that ends this paragraph, with
+/// the section's properties written after it (QByteArray, written back as
+/// it is).
+constexpr int kSectionBreak = QTextFormat::UserProperty + 43;
+/// List format of a numbered list read from RTF: the level's \leveltext as
+/// read (QString; level numbers as characters 0-8), written back while the
+/// list's number type, prefix and suffix are still the ones read from it.
+constexpr int kListLevelText = QTextFormat::UserProperty + 44;
+
+/// The list format of a numbered level: `nfc` as RTF numbers it (0 decimal,
+/// 1 upper roman, 2 lower roman, 3 upper letter, 4 lower letter, 255 no
+/// number; others are shown as decimal), with the text before and after the
+/// number.
+QTextListFormat numberedListFormat(int nfc, int level, const QString &prefix, const QString &suffix);
+/// True for a list whose items are numbered (not a bullet list).
+bool isNumbered(const QTextListFormat &list);
+/// The RTF number type (\levelnfc) of a numbered list.
+int listNfc(const QTextListFormat &list);
+
 /// Character format: the RTF character set (\fcharset) of a font that is not
 /// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
 /// belongs to (see fontCharset()).

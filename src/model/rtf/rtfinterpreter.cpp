@@ -34,7 +34,7 @@ enum class Id : unsigned char {
     // destinations with our own handling
     FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest,
     // font, colour and list tables
-    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
+    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride, LevelStart,
     // old-style numbering
     PnBullet, PnNumbered,
     // character
@@ -43,7 +43,7 @@ enum class Id : unsigned char {
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
     Sb, Sa, Sl, SlMult, Tx, TabKind,
     // notes and pictures
-    FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    Page, Sect, FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
     Par, Line, Cell, Row,
     // characters
@@ -124,7 +124,7 @@ constexpr Keyword kKeywords[] = {
     {"protusertbl", Kind::Destination, Id::SkipDest, 0},
     {"listpicture", Kind::Destination, Id::SkipDest, 0},
     {"listname", Kind::Destination, Id::SkipDest, 0},
-    {"leveltext", Kind::Destination, Id::SkipDest, 0},
+    {"leveltext", Kind::Destination, Id::ListTable, D(Destination::LevelText)},
     {"levelnumbers", Kind::Destination, Id::SkipDest, 0},
     {"pntxta", Kind::Destination, Id::SkipDest, 0},
     {"pntxtb", Kind::Destination, Id::SkipDest, 0},
@@ -177,6 +177,7 @@ constexpr Keyword kKeywords[] = {
     {"levelnfcn", Kind::Value, Id::LevelNfc, 0},
     {"listid", Kind::Value, Id::ListId, 0},
     {"listoverride", Kind::Flag, Id::ListOverride, 0},
+    {"levelstartat", Kind::Value, Id::LevelStart, 1},
     // old-style numbering: a bullet or a number
     {"pnlvlblt", Kind::Flag, Id::PnBullet, 0},
     {"pnlvlbody", Kind::Flag, Id::PnNumbered, 0},
@@ -243,9 +244,9 @@ constexpr Keyword kKeywords[] = {
     // breaks: the control counts a line break as a paragraph break, so
     // every break becomes a real paragraph
     {"par", Kind::Flag, Id::Par, 0},
-    {"sect", Kind::Flag, Id::Par, 0},
+    {"sect", Kind::Flag, Id::Sect, 0},
     {"line", Kind::Flag, Id::Line, 0},
-    {"page", Kind::Flag, Id::Line, 0},
+    {"page", Kind::Flag, Id::Page, 0},
     {"column", Kind::Flag, Id::Line, 0},
     {"cell", Kind::Flag, Id::Cell, 0},
     {"nestcell", Kind::Flag, Id::Cell, 0},
@@ -381,6 +382,20 @@ void Interpreter::run(QByteArrayView data)
             }
             flushHex();
         }
+        if (m_sectionWords) {
+            // The section's properties: the words after \sect that the
+            // reader does not know, up to anything else.
+            if (t.type == Token::Word && m_ucSkip == 0 && (t.name == "sectd" || !lookup(t.name))) {
+                if (m_section.size() < 4096) {
+                    m_section.append('\\').append(t.name);
+                    if (t.hasParam)
+                        m_section.append(QByteArray::number(t.param));
+                }
+                continue;
+            }
+            if (t.type != Token::GroupEnd) // "\\sect }\\sectd ..." as Word writes it
+                m_sectionWords = false;
+        }
         const bool groupStart = m_groupStart;
         m_groupStart = false;
         const bool star = m_star;
@@ -456,8 +471,8 @@ void Interpreter::run(QByteArrayView data)
         appendNotes();
         return;
     }
-    const int level = bulletLevel(top().para);
-    m_builder.finish(blockFormat(top().para, level), level, currentCharFormat());
+    const int level = listLevel(top().para);
+    m_builder.finish(withBreak(blockFormat(top().para, level)), level, currentCharFormat(), numberFormat(top().para));
 }
 
 void Interpreter::pushGroup()
@@ -555,6 +570,13 @@ void Interpreter::destination(Destination d)
         break;
     case Destination::Pn:
         m_pnBullet = false;
+        break;
+    case Destination::LevelText:
+        if (s.dest != Destination::ListTable || m_lists.empty() || m_lists.back().levels.empty()) {
+            enterSkip();
+            return;
+        }
+        m_lists.back().levels.back().text.clear();
         break;
     case Destination::ListText:
         if (s.dest != Destination::ListText) {
@@ -699,12 +721,20 @@ void Interpreter::word(const Token &t)
             m_lists.emplace_back();
         break;
     case Id::ListLevel:
-        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16)
+        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16) {
             m_lists.back().levelNfc.push_back(0);
+            m_lists.back().levels.emplace_back();
+        }
         break;
     case Id::LevelNfc:
-        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty())
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty()) {
             m_lists.back().levelNfc.back() = value;
+            m_lists.back().levels.back().nfc = value;
+        }
+        break;
+    case Id::LevelStart:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levels.empty())
+            m_lists.back().levels.back().start = qBound(0, value, 32767);
         break;
     case Id::ListId:
         if (s.dest == Destination::ListTable && !m_lists.empty()) {
@@ -812,6 +842,13 @@ void Interpreter::word(const Token &t)
     case Id::Par:
     case Id::Line:
         if (isBody(s.dest))
+            paragraphEnd();
+        break;
+    case Id::Page:
+    case Id::Sect:
+        if (s.dest == Destination::Text)
+            breakBefore(k->id == Id::Sect);
+        else if (isBody(s.dest))
             paragraphEnd();
         break;
     case Id::Cell:
@@ -953,6 +990,10 @@ void Interpreter::textBytes(QByteArrayView bytes)
         return;
     }
     const int cp = codePage();
+    if (d == Destination::LevelText) {
+        levelText(decodeRun(bytes, cp));
+        return;
+    }
     if (isAscii(bytes) && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage) {
         emitLatin1(bytes);
         return;
@@ -963,6 +1004,11 @@ void Interpreter::textBytes(QByteArrayView bytes)
 void Interpreter::flushHex()
 {
     const QByteArray bytes = std::exchange(m_hex, QByteArray());
+    if (top().dest == Destination::LevelText) {
+        // The level numbers are bytes 0 to 8: kept as they are.
+        levelText(decodeRun(bytes, codePage()));
+        return;
+    }
     emitDecoded(decodeRun(bytes, codePage()));
 }
 
@@ -1014,6 +1060,9 @@ void Interpreter::emitText(QStringView s)
             return;
         addText(s, currentCharFormat());
         return;
+    case Destination::LevelText:
+        levelText(s);
+        return;
     case Destination::ListText:
         if (m_listText.size() < 256)
             m_listText.append(s);
@@ -1056,6 +1105,31 @@ void Interpreter::emitLatin1(QByteArrayView s)
     emitText(QString::fromLatin1(s));
 }
 
+void Interpreter::breakBefore(bool section)
+{
+    if (!m_builder.paragraphEmpty() || m_listTextPending || m_pendingTabs > 0)
+        paragraphEnd();
+    if (section) {
+        m_sectionPending = true;
+        m_sectionWords = true;
+        m_section = QByteArrayLiteral("\\sect");
+    } else {
+        m_pageBreakPending = true;
+    }
+}
+
+QTextBlockFormat Interpreter::withBreak(const QTextBlockFormat &block)
+{
+    QTextBlockFormat b = block;
+    if (std::exchange(m_pageBreakPending, false))
+        b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (std::exchange(m_sectionPending, false)) {
+        b.setProperty(docformat::kSectionBreak, m_section);
+        m_sectionWords = false;
+    }
+    return b;
+}
+
 void Interpreter::paragraphEnd()
 {
     const int level = bulletLevel(top().para);
@@ -1070,7 +1144,12 @@ void Interpreter::paragraphEnd()
         return;
     }
     beforeBodyText();
-    m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    const int listed = listLevel(top().para);
+    if (m_pageBreakPending || m_sectionPending)
+        m_builder.endParagraph(withBreak(blockFormat(top().para, listed)), listed, currentCharFormat(),
+                               numberFormat(top().para));
+    else
+        m_builder.endParagraph(blockFormat(top().para, listed), listed, currentCharFormat(), numberFormat(top().para));
 }
 
 /// Text of the document or of a note.
@@ -1306,7 +1385,7 @@ void Interpreter::resolveListText()
         return;
     m_listTextPending = false;
     const QString text = std::exchange(m_listText, QString());
-    if (isBullet(top().para) || top().dest != Destination::Text)
+    if (isBullet(top().para) || numberedLevel(top().para) || top().dest != Destination::Text)
         return;
     m_builder.addText(text, charFormat(m_listTextChar));
 }
@@ -1333,6 +1412,87 @@ bool Interpreter::isBullet(const ParaState &p) const
 int Interpreter::bulletLevel(const ParaState &p) const
 {
     return isBullet(p) ? p.ilvl : -1;
+}
+
+const Interpreter::ListLevel *Interpreter::numberedLevel(const ParaState &p) const
+{
+    if (p.ls <= 0 || p.pnBullet)
+        return nullptr;
+    auto it = m_overrides.constFind(p.ls);
+    if (it == m_overrides.constEnd())
+        return nullptr;
+    const int index = m_listById.value(*it, -1);
+    if (index < 0)
+        return nullptr;
+    const List &l = m_lists[static_cast<size_t>(index)];
+    if (l.levels.empty())
+        return nullptr;
+    const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levels.size() - 1);
+    return l.levels[level].nfc == 23 ? nullptr : &l.levels[level];
+}
+
+int Interpreter::listLevel(const ParaState &p) const
+{
+    return isBullet(p) || numberedLevel(p) ? p.ilvl : -1;
+}
+
+/// The number of a level: its type, and the text around the level's own
+/// number in \leveltext (a length, then text with the levels' numbers as
+/// characters 0 to 8). Numbers of the levels above ("1.1.") cannot be shown:
+/// only the text after them is kept.
+const QTextListFormat *Interpreter::numberFormat(const ParaState &p)
+{
+    const ListLevel *level = numberedLevel(p);
+    if (!level)
+        return nullptr;
+    const qint64 key = (qint64(p.ls) << 8) | p.ilvl;
+    auto it = m_numberFormats.find(key);
+    if (it == m_numberFormats.end()) {
+        QString prefix, suffix;
+        QStringView text = level->text;
+        if (!text.isEmpty()) {
+            const qsizetype length = text.front().unicode();
+            text = text.sliced(1);
+            if (length < text.size())
+                text = text.left(length);
+            if (text.endsWith(u';'))
+                text.chop(1);
+        }
+        bool own = false, other = false;
+        for (QChar c : text) {
+            if (c.unicode() < 9) {
+                if (own)
+                    break;
+                own = c.unicode() == p.ilvl;
+                other = !own;
+                if (other)
+                    prefix.clear();
+                continue;
+            }
+            if (own)
+                suffix.append(c);
+            else if (!other)
+                prefix.append(c);
+        }
+        QTextListFormat lf = docformat::numberedListFormat(level->nfc, p.ilvl, prefix, suffix);
+        lf.setProperty(docformat::kListGroup, p.ls);
+        lf.setProperty(docformat::kListLevelText, level->text);
+        if (level->start != 1)
+            lf.setProperty(docformat::kListStart, level->start);
+        if (m_numberFormats.size() > 100000)
+            m_numberFormats.clear();
+        it = m_numberFormats.insert(key, lf);
+    }
+    return &it.value();
+}
+
+void Interpreter::levelText(QStringView s)
+{
+    if (m_lists.empty() || m_lists.back().levels.empty())
+        return;
+    QString &text = m_lists.back().levels.back().text;
+    if (text.size() < 256)
+        text.append(s.left(256 - text.size()));
 }
 
 const QTextCharFormat *Interpreter::charFormat(const CharState &s)

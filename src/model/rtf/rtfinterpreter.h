@@ -10,6 +10,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextImageFormat>
+#include <QTextListFormat>
 #include <QList>
 #include <optional>
 #include <unordered_map>
@@ -34,6 +35,7 @@ enum class Destination : unsigned char {
     ListText,          ///< \pntext, \listtext: the number or bullet as plain text
     Note,              ///< \footnote (and endnotes): text kept for the end of the document
     Pict,              ///< \pict: a picture's properties and data
+    LevelText,         ///< \leveltext: a list level's number text
     Skip               ///< anything that is not text (\info, \stylesheet, ...)
 };
 
@@ -163,10 +165,18 @@ private:
         QColor color;
         bool automatic = true;
     };
+    /// A level of a list in the list table.
+    struct ListLevel
+    {
+        int nfc = 0;
+        int start = 1;
+        QString text; ///< \leveltext: a length, then text with level numbers as characters 0-8
+    };
     struct List
     {
         int id = 0;
         std::vector<int> levelNfc;
+        std::vector<ListLevel> levels;
     };
 
     GroupState &top() { return m_stack.back(); }
@@ -189,6 +199,11 @@ private:
     void emitLatin1(QByteArrayView s);
     void beforeBodyText();
     void paragraphEnd();
+    /// \page and \sect: the paragraph ends (unless nothing was added to it)
+    /// and the next one starts on a new page or section.
+    void breakBefore(bool section);
+    /// The block format of the paragraph ending now, with a pending break.
+    QTextBlockFormat withBreak(const QTextBlockFormat &block);
     void addText(QStringView s, const QTextCharFormat *format);
     void addImage(const QTextImageFormat &image);
     void noteStart();
@@ -207,6 +222,14 @@ private:
     QString decodeRun(QByteArrayView bytes, int cp) const;
     bool endsInLeadByte() const;
     bool isBullet(const ParaState &p) const;
+    /// The list level of a paragraph numbered by the list table, or null.
+    const ListLevel *numberedLevel(const ParaState &p) const;
+    /// Bullet or number: the paragraph's list level, -1 when it has none.
+    int listLevel(const ParaState &p) const;
+    /// The list format of a numbered paragraph (null for others): one per
+    /// list and level, kept for the document.
+    const QTextListFormat *numberFormat(const ParaState &p);
+    void levelText(QStringView s);
 
     const QTextCharFormat *charFormat(const CharState &s);
     const QTextCharFormat *currentCharFormat() { return charFormat(top().chr); }
@@ -241,10 +264,15 @@ private:
     std::vector<List> m_lists;
     QHash<int, int> m_listById; // \listid -> index in m_lists
     QHash<int, int> m_overrides; // ls -> list id
+    QHash<qint64, QTextListFormat> m_numberFormats; // (ls, level) -> list format
     int m_overrideListId = 0;
     int m_overrideLs = 0;
     bool m_pnBullet = false;
 
+    bool m_pageBreakPending = false;
+    bool m_sectionPending = false;
+    bool m_sectionWords = false; ///< the words after \sect are being kept
+    QByteArray m_section;        ///< \sect and the section's words after it
     QString m_listText;
     CharState m_listTextChar;
     bool m_listTextPending = false;
