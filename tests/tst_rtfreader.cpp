@@ -804,6 +804,17 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("no list table without nested bullets")
         << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par})")
         << QByteArrayList{"\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl", "\\pard{\\pntext"};
+    QTest::newRow("numbered list keeps its level text and start")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
+                      R"({\listlevel\levelnfc0{\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}}\listid8}})"
+                      R"({\*\listoverridetable{\listoverride\listid8\ls1}}\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1 c})")
+        << QByteArrayList{"\\levelstartat3{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}",
+                          "{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}",
+                          "\\pard\\ls2{\\listtext 3.\\tab}", "\\pard\\ls2\\ilvl1{\\listtext 1.\\tab}",
+                          "\\pard\\ls2{\\listtext 4.\\tab}"};
+    QTest::newRow("section break words")
+        << QByteArray(R"({\rtf1 a\sect\sectd\sbkodd\pgwsxn11906\cols2 b\par})")
+        << QByteArrayList{"a\\par\r\n\\sect\\sectd\\sbkodd\\pgwsxn11906\\cols2\r\n\\pard b\\par"};
     QTest::newRow("metafile unchanged")
         << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
         << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};
