@@ -298,6 +298,7 @@ private Q_SLOTS:
     void pandocReadsOurRtf();
     void libreOfficeReadsOurRtf();
     void libreOfficeKeepsWhatWeRead();
+    void libreOfficeNumbersOurLists();
 };
 
 namespace {
@@ -320,6 +321,26 @@ QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &d
     *log = proc.readAll();
     QFile fodt(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".fodt")));
     return fodt.open(QIODevice::ReadOnly) ? fodt.readAll() : QByteArray();
+}
+
+/// Runs LibreOffice on an RTF file to make `format` ("txt:Text", "html");
+/// the file it made, or an empty array (with the reason in `log`).
+QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
+                                  const QString &format, const QString &extension, QByteArray *log)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                         dir.filePath(QStringLiteral("out")), file});
+    proc.waitForFinished(240000);
+    *log = proc.readAll();
+    QFile out(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + extension));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
 }
 
 } // namespace
@@ -433,6 +454,51 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
     };
     QCOMPARE(openDocumentParagraphs(fodt), expected);
     QVERIFY(fodt.contains(QByteArray("<office:binary-data>" + png.toBase64().left(40))));
+}
+
+void tst_rtfinterop::libreOfficeNumbersOurLists()
+{
+    // A numbered list of three levels and a page break, read and saved by
+    // us: LibreOffice numbers the items as the file did (its text export
+    // puts a space after the number) and breaks the page.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
+    const QByteArray source =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\fs22 )"
+        R"({\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+        R"({\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440})"
+        R"({\listlevel\levelnfc2\levelstartat1{\leveltext\'02\'02.;}{\levelnumbers\'01;}\fi-180\li2160}\listid77}})"
+        R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls4}})"
+        R"(\pard\ls4\fi-360\li720 Eins\par\pard\ls4\ilvl1\fi-360\li1440 Buchstabe\par)"
+        R"(\pard\ls4\ilvl2\fi-180\li2160 r1\par\pard\ls4\ilvl2\fi-180\li2160 r2\par\pard\ls4\ilvl2\fi-180\li2160 r3\par)"
+        R"(\pard\ls4\fi-360\li720 Zwei\par\pard\page Neue Seite\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(source, &doc));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("liste.rtf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(rtf::write(doc)) > 0);
+    out.close();
+
+    QByteArray log;
+    const QByteArray text = convertWithLibreOffice(soffice, dir, file, QStringLiteral("txt:Text"),
+                                                   QStringLiteral(".txt"), &log);
+    QVERIFY2(!text.isEmpty(), log.constData());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed().remove(QChar(0xFEFF));
+    const QStringList expected{
+        QStringLiteral("1. Eins"), QStringLiteral("a) Buchstabe"), QStringLiteral("i. r1"),
+        QStringLiteral("ii. r2"), QStringLiteral("iii. r3"), QStringLiteral("2. Zwei"), QStringLiteral("Neue Seite"),
+    };
+    QCOMPARE(lines, expected);
+
+    const QByteArray fodt = convertWithLibreOffice(soffice, dir, file, &log);
+    QVERIFY2(!fodt.isEmpty(), log.constData());
+    QVERIFY2(fodt.contains("fo:break-before=\"page\""), fodt.constData());
 }
 
 QTEST_MAIN(tst_rtfinterop)

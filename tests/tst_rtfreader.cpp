@@ -814,7 +814,7 @@ void tst_RtfReader::savedAs_data()
                           "\\pard\\ls2{\\listtext 4.\\tab}"};
     QTest::newRow("section break words")
         << QByteArray(R"({\rtf1 a\sect\sectd\sbkodd\pgwsxn11906\cols2 b\par})")
-        << QByteArrayList{"a\\par\r\n\\sect\\sectd\\sbkodd\\pgwsxn11906\\cols2\r\n\\pard b\\par"};
+        << QByteArrayList{"a\\par\r\n\\pard\\sect\\sectd\\sbkodd\\pgwsxn11906\\cols2\r\n\\pard b\\par"};
     QTest::newRow("metafile unchanged")
         << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
         << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};

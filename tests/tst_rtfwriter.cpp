@@ -302,7 +302,7 @@ void tst_rtfwriter::controlWords_data()
                c.insertBlock(bf);
                add(c, QStringLiteral("b"));
            })
-        << QByteArrayList{"a\\par\r\n\\page\r\n\\pard b\\par"} << QByteArrayList{};
+        << QByteArrayList{"a\\par\r\n\\pard\\page\r\n\\pard b\\par"} << QByteArrayList{};
     QTest::newRow("no symbol font without bullets") << abc(fmt()) << QByteArrayList{"\\fonttbl{\\f0"}
                                                     << QByteArrayList{"Symbol", "\\pn"};
     QTest::newRow("paragraphs") << Build([](QTextCursor &c) {

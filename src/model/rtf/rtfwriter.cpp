@@ -458,11 +458,17 @@ private:
         const bool words = std::all_of(section.begin(), section.end(), [](char c) {
             return c == '\\' || c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         });
-        if (words && section.startsWith("\\sect")) {
+        const bool sect = words && section.startsWith("\\sect");
+        const bool page = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        // After \\pard: a reader that breaks in the paragraph before takes
+        // none of its properties (its list) for the break.
+        if (sect || page)
+            controlWord("\\pard");
+        if (sect) {
             m_out.append(section);
             newLine();
         }
-        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+        if (page) {
             controlWord("\\page");
             newLine();
         }
