@@ -267,7 +267,7 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1 a\par\page b\par c})") << "a|[page]b|c";
     QTest::newRow("page at the start") << QByteArray(R"({\rtf1\page a})") << "[page]a";
     QTest::newRow("page in a footnote ends its paragraph")
-        << QByteArray(R"({\rtf1 a{\footnote N\page M}})") << "a|__________|N|M";
+        << QByteArray(R"({\rtf1 a{\footnote N\page M}})") << "a[1]|__________|[1] N|M";
     QTest::newRow("sect keeps its words")
         << QByteArray(R"({\rtf1 a\sect\sectd\sbknone\cols2\linex0\pard b})")
         << "a|[sect:\\sect\\sectd\\sbknone\\cols2\\linex0]b";
@@ -364,7 +364,7 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("info stylesheet skipped")
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
     QTest::newRow("header footer kept, footnote at the end")
-        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}ab|__________|N";
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}a[1]b|__________|[1] N";
     QTest::newRow("field keeps result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})") << "Link";
     QTest::newRow("field without star")
@@ -464,7 +464,7 @@ void tst_RtfReader::producers_data()
                                  "|[#:1. li720 fi-360 ri0]<f:Calibri><11pt>Schritt eins</pt></f>"
                                  "|[#:2. li720 fi-360 ri0]<f:Calibri><11pt>Schritt zwei</pt></f>"
                                  "|<f:Calibri><11pt>Schluss</pt></f>"
-                                 "|<f:Times New Roman>__________</f>"
+                                 "|__________"
                                  "|<f:Times New Roman><10pt>[1] Eine Fußnote.</pt></f>");
     QTest::newRow("libreoffice") << "libreoffice.rtf"
                                  << QString::fromUtf8(
@@ -711,12 +711,12 @@ void tst_RtfReader::fidelity_data()
         << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
         << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";
     QTest::newRow("footnote with own mark")
-        << QByteArray(R"({\rtf1 a*{\footnote * Stern}b\par})") << "a*b|__________|* Stern";
+        << QByteArray(R"({\rtf1 a*{\footnote * Stern}b\par})") << "a*[1]b|__________|[1] * Stern";
     QTest::newRow("footnote of two formatted paragraphs")
         << QByteArray(R"({\rtf1 x{\super\chftn}{\footnote\pard\plain{\super\chftn} {\b A}\par\qc B}})")
         << "x[1]|__________|[1] <b>A</b>|[c]B";
     QTest::newRow("footnote does not take the paragraph's format")
-        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]ab|__________|N";
+        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]a[1]b|__________|[1] N";
     QTest::newRow("png in place")
         << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw2\\pich3\\picwgoal30\\pichgoal45 " + pictureHex(2, 3)
                       + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
@@ -754,7 +754,7 @@ void tst_RtfReader::fidelity_data()
                              "|[* li720 fi-360 ri0]<f:Liberation Serif>oben</f>"
                              "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>unten</f>"
                              "|[* li720 fi-360 ri0]<f:Liberation Serif>wieder</f>"
-                             "|<f:Liberation Serif>__________</f>"
+                             "|__________"
                              "|[li340 fi-340 ri0]<f:Liberation Serif>[1]</f><f:Liberation Serif><10pt>\tFußnotentext.</pt></f>"
                              "|[li340 fi-340 ri0]<f:Liberation Serif>[2]</f><f:Liberation Serif><10pt>\tEndnotentext.</pt></f>");
     QTest::newRow("shift-jis font")
@@ -821,8 +821,15 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("png with its size")
         << QByteArray("{\\rtf1 {\\pict\\pngblip\\picscalex200\\picscaley200 " + pictureHex(2, 3) + "}}")
         << QByteArrayList{"{\\pict\\pngblip\\picw2\\pich3\\picwgoal60\\pichgoal90\r\n" + pictureHex(2, 3).left(16)};
-    QTest::newRow("footnote as text") << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}})")
-                                      << QByteArrayList{"a[1]\\par", "__________\\par", "[1] N\\par"};
+    QTest::newRow("footnote as a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}\par b})")
+        << QByteArrayList{"a{\\super\\chftn}{\\footnote\\plain\\pard\\f0\\fs24{\\super\\chftn} N}\\par\r\n\\pard b\\par\r\n}"};
+    QTest::newRow("endnote as a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote\ftnalt{\super\chftn} N}})")
+        << QByteArrayList{"a{\\super\\chftn}{\\footnote\\ftnalt\\plain\\pard"};
+    QTest::newRow("footnote without a mark gets one")
+        << QByteArray(R"({\rtf1 a*{\footnote * N}b})")
+        << QByteArrayList{"a*{\\super\\chftn}{\\footnote\\plain\\pard\\f0\\fs24{\\super\\chftn} * N}b\\par\r\n}"};
 }
 
 void tst_RtfReader::savedAs()

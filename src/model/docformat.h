@@ -59,6 +59,18 @@ constexpr int kSectionBreak = QTextFormat::UserProperty + 43;
 /// list's number type, prefix and suffix are still the ones read from it.
 constexpr int kListLevelText = QTextFormat::UserProperty + 44;
 
+/// Footnotes and endnotes, shown after the document's text: the separator
+/// paragraph before them (kNoteSeparator, true), each note's paragraphs
+/// (kNoteBlock: the note's number; kNoteKind: 1 footnote, 2 endnote) and
+/// the note's mark "[n]" in the text and at the note's start (character
+/// format kNoteMark: the number). The writer writes a note whose mark and
+/// paragraphs are both still there as a note at its mark; anything else as
+/// the text it shows.
+constexpr int kNoteMark = QTextFormat::UserProperty + 45;
+constexpr int kNoteBlock = QTextFormat::UserProperty + 46;
+constexpr int kNoteKind = QTextFormat::UserProperty + 47;
+constexpr int kNoteSeparator = QTextFormat::UserProperty + 48;
+
 /// The list format of a numbered level: `nfc` as RTF numbers it (0 decimal,
 /// 1 upper roman, 2 lower roman, 3 upper letter, 4 lower letter, 255 no
 /// number; others are shown as decimal), with the text before and after the

@@ -43,7 +43,7 @@ enum class Id : unsigned char {
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
     Sb, Sa, Sl, SlMult, Tx, TabKind,
     // notes and pictures
-    Page, Sect, FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    Page, Sect, FootnoteMark, NoteAlt, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
     Par, Line, Cell, Row,
     // characters
@@ -233,6 +233,7 @@ constexpr Keyword kKeywords[] = {
     {"tqdec", Kind::Flag, Id::TabKind, QTextOption::DelimiterTab},
     // notes and pictures
     {"chftn", Kind::Flag, Id::FootnoteMark, 0},
+    {"ftnalt", Kind::Flag, Id::NoteAlt, 0},
     {"pngblip", Kind::Flag, Id::PictType, 1},
     {"jpegblip", Kind::Flag, Id::PictType, 2},
     {"picw", Kind::Value, Id::PicW, 0},
@@ -828,6 +829,10 @@ void Interpreter::word(const Token &t)
         if (isBody(s.dest))
             footnoteMark();
         break;
+    case Id::NoteAlt:
+        if (s.dest == Destination::Note && m_currentNote > 0)
+            m_noteKinds.insert(m_currentNote, 2);
+        break;
     case Id::PictType:
     case Id::PicW:
     case Id::PicH:
@@ -1134,11 +1139,14 @@ void Interpreter::paragraphEnd()
 {
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
+        if (m_noteMarkOwed)
+            noteOwedMark();
         NoteItem item;
         item.kind = NoteItem::Paragraph;
         item.blockFormat = blockFormat(top().para, level);
         item.bulletLevel = level;
         item.charFormat = *currentCharFormat();
+        item.note = m_currentNote;
         m_notes.push_back(std::move(item));
         m_noteParaOpen = false;
         return;
@@ -1160,6 +1168,11 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
         m_builder.addText(s, format);
         return;
     }
+    if (m_noteMarkOwed) {
+        noteOwedMark();
+        if (format == &m_markFormat)
+            format = currentCharFormat();
+    }
     m_noteParaOpen = true;
     if (!m_notes.empty() && m_notes.back().kind == NoteItem::Text && m_notes.back().source == format) {
         m_notes.back().text.append(s);
@@ -1169,7 +1182,8 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     item.text = s.toString();
     item.charFormat = *format;
     item.source = format;
-    m_notes.push_back(std::move(item));
+    item.note = m_currentNote;
+        m_notes.push_back(std::move(item));
 }
 
 void Interpreter::addImage(const QTextImageFormat &image)
@@ -1179,11 +1193,14 @@ void Interpreter::addImage(const QTextImageFormat &image)
         m_builder.addImage(image);
         return;
     }
+    if (m_noteMarkOwed)
+        noteOwedMark();
     m_noteParaOpen = true;
     NoteItem item;
     item.kind = NoteItem::Image;
     item.charFormat = image;
-    m_notes.push_back(std::move(item));
+    item.note = m_currentNote;
+        m_notes.push_back(std::move(item));
 }
 
 void Interpreter::keepGroup(docformat::KeptKind kind)
@@ -1218,6 +1235,14 @@ void Interpreter::noteStart()
 {
     m_currentNote = std::exchange(m_markPending, 0);
     m_noteParaOpen = false;
+    m_noteMarkOwed = false;
+    if (m_currentNote == 0 && m_noteCount < 1000000) {
+        // A note without an automatic mark gets one, which ties it to its
+        // place; the note then starts with it too.
+        m_currentNote = ++m_noteCount;
+        addMark(m_currentNote);
+        m_noteMarkOwed = true;
+    }
 }
 
 void Interpreter::noteEnd(const GroupState &note)
@@ -1230,6 +1255,7 @@ void Interpreter::noteEnd(const GroupState &note)
         item.blockFormat = blockFormat(note.para, level);
         item.bulletLevel = level;
         item.charFormat = *charFormat(note.chr);
+        item.note = m_currentNote;
         m_notes.push_back(std::move(item));
     }
     m_noteParaOpen = false;
@@ -1245,10 +1271,33 @@ void Interpreter::footnoteMark()
         if (m_currentNote == 0)
             m_currentNote = ++m_noteCount;
         n = m_currentNote;
+        m_noteMarkOwed = false;
     } else {
         n = m_markPending = ++m_noteCount;
     }
-    emitText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')));
+    addMark(n);
+}
+
+/// A note that had no mark of its own starts with the one it was given.
+void Interpreter::noteOwedMark()
+{
+    m_noteMarkOwed = false;
+    addMark(m_currentNote);
+    addText(u" ", currentCharFormat());
+}
+
+void Interpreter::addMark(int n)
+{
+    if (top().chr.hidden)
+        return;
+    m_markFormat = *currentCharFormat();
+    m_markFormat.setProperty(docformat::kNoteMark, n);
+    addText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')), &m_markFormat);
+    if (top().dest == Destination::Note) {
+        m_notes.back().source = nullptr;
+    } else {
+        m_builder.flush();
+    }
 }
 
 /// The notes, after the document's own text and a separator line.
@@ -1257,18 +1306,28 @@ void Interpreter::appendNotes()
     const int level = bulletLevel(top().para);
     if (m_builder.paragraphOpen())
         m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    // The line is the program's, not the file's: in the document's own font,
+    // the same when the notes are read back from the program's file.
     CharState plain;
-    plain.font = m_deff;
+    plain.font = -1;
     const QTextCharFormat separatorFormat = *charFormat(plain);
     m_builder.addText(QStringLiteral("__________"), &separatorFormat);
-    m_builder.endParagraph(blockFormat(ParaState(), -1), -1, &separatorFormat);
+    QTextBlockFormat separator = blockFormat(ParaState(), -1);
+    separator.setProperty(docformat::kNoteSeparator, true);
+    m_builder.endParagraph(separator, -1, &separatorFormat);
     for (const NoteItem &item : m_notes) {
         switch (item.kind) {
         case NoteItem::Text: m_builder.addText(item.text, &item.charFormat); break;
         case NoteItem::Image: m_builder.addImage(item.charFormat.toImageFormat()); break;
-        case NoteItem::Paragraph:
-            m_builder.endParagraph(item.blockFormat, item.bulletLevel, &item.charFormat);
+        case NoteItem::Paragraph: {
+            QTextBlockFormat block = item.blockFormat;
+            if (item.note > 0) {
+                block.setProperty(docformat::kNoteBlock, item.note);
+                block.setProperty(docformat::kNoteKind, m_noteKinds.value(item.note, 1));
+            }
+            m_builder.endParagraph(block, item.bulletLevel, &item.charFormat);
             break;
+        }
         }
     }
     m_builder.finish(QTextBlockFormat(), -1, &separatorFormat);

@@ -159,6 +159,7 @@ private:
         QTextBlockFormat blockFormat;
         int bulletLevel = -1;
         const QTextCharFormat *source = nullptr; ///< the format text was added with
+        int note = 0; ///< the note's number
     };
     struct ColorEntry
     {
@@ -209,6 +210,9 @@ private:
     void noteStart();
     void noteEnd(const GroupState &note);
     void footnoteMark();
+    /// The mark "[n]" of note `n`, tied to it, as text of the body or note.
+    void addMark(int n);
+    void noteOwedMark();
     void appendNotes();
     void pictWord(Id id, int value);
     void pictText(QByteArrayView bytes);
@@ -293,6 +297,9 @@ private:
     int m_markPending = 0; // number of a mark whose note has not come yet
     int m_currentNote = 0;
     bool m_noteParaOpen = false;
+    QHash<int, int> m_noteKinds; // note number -> 2 for an endnote
+    bool m_noteMarkOwed = false; // the note's own start still lacks its mark
+    QTextCharFormat m_markFormat;
 
     struct Keep
     {

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QImageReader>
 #include <QTextImageFormat>
 #include <QTextOption>
@@ -116,7 +117,10 @@ public:
         // Every paragraph ends with \par, the last one too, as word processors
         // write it: readers take a \par before the closing brace as the end of
         // the last paragraph, not as the start of an empty one.
+        collectNotes();
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (isWrittenAsNote(block))
+                continue;
             writeBreak(block.blockFormat());
             writeBlock(block);
             controlWord("\\par");
@@ -449,6 +453,90 @@ private:
         m_state = s;
     }
 
+    /// The notes that go back into the file as notes: a mark "[n]" in the
+    /// text, outside the notes, whose note still has paragraphs. The rest is
+    /// written as the text it shows.
+    void collectNotes()
+    {
+        QHash<int, std::vector<QTextBlock>> notes;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat bf = block.blockFormat();
+            if (const int n = bf.intProperty(docformat::kNoteBlock); n > 0)
+                notes[n].push_back(block);
+            else if (bf.boolProperty(docformat::kNoteSeparator))
+                m_separator = block;
+        }
+        if (notes.isEmpty())
+            return;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().intProperty(docformat::kNoteBlock) > 0)
+                continue;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const int n = it.fragment().charFormat().intProperty(docformat::kNoteMark);
+                if (n <= 0 || m_notes.contains(n) || !notes.contains(n)
+                    || it.fragment().text() != markText(n))
+                    continue;
+                m_notes.insert(n, {it.fragment().position(), notes.value(n)});
+                for (const QTextBlock &b : notes.value(n))
+                    m_noteBlocks.insert(b.blockNumber());
+            }
+        }
+        // The separator goes with the notes when nothing was typed into it.
+        if (m_separator.isValid() && m_separator.text() != QLatin1String("__________"))
+            m_separator = QTextBlock();
+    }
+
+    static QString markText(int n) { return QLatin1Char('[') + QString::number(n) + QLatin1Char(']'); }
+
+    bool isWrittenAsNote(const QTextBlock &block) const
+    {
+        if (m_notes.isEmpty())
+            return false;
+        return m_noteBlocks.contains(block.blockNumber()) || block == m_separator;
+    }
+
+    /// A note's mark: in the text, the note itself; at the start of the
+    /// note, the note's automatic number. False when it is to be written as
+    /// its text.
+    bool writeNoteMark(const QTextCharFormat &cf, QStringView text, const QTextBlock &block)
+    {
+        const int n = cf.intProperty(docformat::kNoteMark);
+        if (n <= 0 || m_notes.isEmpty())
+            return false;
+        auto note = m_notes.constFind(n);
+        if (note == m_notes.constEnd() || text != markText(n))
+            return false;
+        if (block.blockFormat().intProperty(docformat::kNoteBlock) == n) {
+            if (!m_inNote)
+                return false;
+            m_out.append("{\\super\\chftn}");
+            m_needDelimiter = false;
+            return true;
+        }
+        if (m_inNote || note->mark != text.data() - m_text.constData())
+            return false;
+        const bool endnote = note->blocks.front().blockFormat().intProperty(docformat::kNoteKind) == 2;
+        m_out.append("{\\super\\chftn}{\\footnote");
+        if (endnote)
+            m_out.append("\\ftnalt");
+        m_out.append("\\plain");
+        // In the note the character properties start from \\plain; after it
+        // they are those from before.
+        const RunState outer = m_state;
+        m_state = RunState();
+        m_inNote = true;
+        for (size_t i = 0; i < note->blocks.size(); ++i) {
+            if (i > 0)
+                controlWord("\\par");
+            writeBlock(note->blocks[i]);
+        }
+        m_inNote = false;
+        m_out.append('}');
+        m_needDelimiter = false;
+        m_state = outer;
+        return true;
+    }
+
     /// A section or page break before a paragraph: written after the \\par of
     /// the paragraph before it, where a reader takes it as the next
     /// paragraph's start.
@@ -554,7 +642,9 @@ private:
                 continue;
             }
             switchTo(stateForIndex(fragment.charFormatIndex()));
-            writeText(QStringView(m_text).mid(position, length));
+            const QStringView text = QStringView(m_text).mid(position, length);
+            if (!writeNoteMark(fragment.charFormat(), text, block))
+                writeText(text);
             position += length;
             any = true;
         }
@@ -676,6 +766,15 @@ private:
     int m_symbolFont = -1;
     bool m_nestedBullets = false; ///< a list table is written
     std::vector<NumberedList> m_numbered;
+    struct Note
+    {
+        int mark = -1; ///< the document position of its mark in the text
+        std::vector<QTextBlock> blocks;
+    };
+    QHash<int, Note> m_notes;     ///< by number: the notes written as notes
+    QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
+    QTextBlock m_separator;       ///< the line before the notes
+    bool m_inNote = false;
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs; ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
