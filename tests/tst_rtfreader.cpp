@@ -7,6 +7,7 @@
 #include "model/rtf/rtfwriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -189,6 +190,8 @@ QByteArray fixture(const QString &name)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(QTextDocument &)>)
+
 class tst_RtfReader : public QObject
 {
     Q_OBJECT
@@ -212,6 +215,8 @@ private Q_SLOTS:
     void savedAs_data();
     void savedAs();
     void nestedBulletsShareTheirLists();
+    void editedNotes_data();
+    void editedNotes();
     void anotherFaceEndsTheCharacterSet();
     void pictureShownAsOnePosition();
 };
@@ -854,6 +859,101 @@ void tst_RtfReader::nestedBulletsShareTheirLists()
     QVERIFY(b.textList() != a.textList());
     QVERIFY(d.textList() != b.textList()); // below another item: a list of its own
     QCOMPARE(a.textList()->count(), 2);
+}
+
+using Edit = std::function<void(QTextDocument &)>;
+
+namespace {
+
+/// Removes the first occurrence of `text` (and, with `block`, the whole
+/// paragraph that holds it).
+Edit removing(const QString &text, bool block = false)
+{
+    return [text, block](QTextDocument &doc) {
+        QTextCursor c = doc.find(text);
+        QVERIFY(!c.isNull());
+        if (block) {
+            c.movePosition(QTextCursor::StartOfBlock);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            if (c.atEnd()) { // the last paragraph: the break before it goes
+                c.movePosition(QTextCursor::StartOfBlock, QTextCursor::MoveAnchor);
+                c.movePosition(QTextCursor::PreviousCharacter);
+                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            }
+        }
+        c.removeSelectedText();
+    };
+}
+
+} // namespace
+
+void tst_RtfReader::editedNotes_data()
+{
+    // Notes read from a file, edited, saved and read again: what keeps its
+    // mark and paragraphs stays a note, the rest stays as the text it shows.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("tagged");
+    const QByteArray one = R"({\rtf1 a{\super\chftn}{\footnote\pard\plain{\super\chftn} N}b\par})";
+    const QByteArray two = R"({\rtf1 a{\super\chftn}{\footnote\pard\plain{\super\chftn} N}b{\super\chftn}{\footnote\pard\plain{\super\chftn} M}c\par})";
+    QTest::newRow("unchanged") << one << Edit([](QTextDocument &) {}) << "a[1]b|__________|[1] N";
+    QTest::newRow("typed in the note")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c(&doc);
+               c.movePosition(QTextCursor::End);
+               c.insertText(QStringLiteral(" mehr"));
+               c.insertBlock();
+               c.insertText(QStringLiteral("neu"));
+           })
+        << "a[1]b|__________|[1] N mehr|neu";
+    QTest::newRow("mark deleted: the note is text")
+        << one << removing(QStringLiteral("[1]")) << "ab|__________|[1] N";
+    QTest::newRow("note deleted: the mark is text")
+        << one << Edit([](QTextDocument &doc) {
+               removing(QStringLiteral("[1] N"), true)(doc);
+               removing(QStringLiteral("__________"), true)(doc);
+           })
+        << "a[1]b";
+    QTest::newRow("text typed after the notes is text")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c(&doc);
+               c.movePosition(QTextCursor::End);
+               c.insertBlock(QTextBlockFormat());
+               c.insertText(QStringLiteral("getippt"));
+           })
+        << "a[1]b|__________|getippt|__________|[1] N";
+    QTest::newRow("typed into the separator")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c = doc.find(QStringLiteral("__________"));
+               c.insertText(QStringLiteral("Anmerkungen"));
+           })
+        << "a[1]b|Anmerkungen|__________|[1] N";
+    QTest::newRow("first of two marks deleted")
+        << two << removing(QStringLiteral("[1]"))
+        << "ab[1]c|__________|[1] N|__________|[1] M";
+    QTest::newRow("second note deleted")
+        << two << removing(QStringLiteral("[2] M"), true) << "a[1]b[2]c|__________|[1] N";
+}
+
+void tst_RtfReader::editedNotes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(Edit, edit);
+    QFETCH(QString, tagged);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    edit(doc);
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again), tagged);
+    // and stable from here on
+    const QByteArray second = rtf::write(again);
+    QTextDocument third;
+    QVERIFY(rtf::read(second, &third));
+    QCOMPARE(render(third), tagged);
+    QCOMPARE(rtf::write(third), second);
 }
 
 void tst_RtfReader::anotherFaceEndsTheCharacterSet()

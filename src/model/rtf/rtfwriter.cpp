@@ -481,9 +481,15 @@ private:
                     m_noteBlocks.insert(b.blockNumber());
             }
         }
-        // The separator goes with the notes when nothing was typed into it.
+        // The separator goes with the notes when nothing was typed into it
+        // and all that follows it goes into the file as notes.
         if (m_separator.isValid() && m_separator.text() != QLatin1String("__________"))
             m_separator = QTextBlock();
+        for (QTextBlock b = m_separator.isValid() ? m_separator.next() : QTextBlock(); b.isValid(); b = b.next())
+            if (!m_noteBlocks.contains(b.blockNumber())) {
+                m_separator = QTextBlock();
+                break;
+            }
     }
 
     static QString markText(int n) { return QLatin1Char('[') + QString::number(n) + QLatin1Char(']'); }
