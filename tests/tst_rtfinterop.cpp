@@ -177,7 +177,8 @@ QString lineHeight(const QString &value)
 /// alignment, indents and spacing in twips, line height, tab stops
 /// ("tab=center@2880") and list membership, then the text with each run's
 /// differences from Arial 11 pt plain in <...> before it; a picture as
-/// "{image 600x300}" (twips).
+/// "{image 600x300}" (twips), a footnote or endnote as "{footnote 1: text}"
+/// with LibreOffice's number for it.
 QStringList openDocumentParagraphs(const QByteArray &fodt)
 {
     QHash<QString, QStringList> styles; // style name -> its properties in our words
@@ -246,6 +247,17 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
                 para += QStringLiteral("{image %1x%2}")
                             .arg(twips(a.value(QLatin1String("svg:width")).toString()))
                             .arg(twips(a.value(QLatin1String("svg:height")).toString()));
+            } else if (inBody && name == u"text:note") {
+                // A footnote or endnote: "{footnote 1: text}" where it stands.
+                const QString kind = a.value(QLatin1String("text:note-class")).toString();
+                QString citation, body;
+                while (xml.readNextStartElement()) {
+                    if (xml.qualifiedName() == u"text:note-citation")
+                        citation = xml.readElementText();
+                    else
+                        body += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                }
+                para += QStringLiteral("{%1 %2: %3}").arg(kind, citation, body.trimmed());
             } else if (inBody && name == u"text:list") {
                 ++listDepth;
             } else if (inBody && (name == u"text:p" || name == u"text:h")) {
@@ -404,7 +416,7 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
 void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
 {
     // A file from elsewhere, read and saved by us: LibreOffice finds its
-    // spacing, tab stops, picture, note text and symbol font.
+    // spacing, tab stops, picture, footnote (as a footnote) and symbol font.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
@@ -420,7 +432,8 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         R"(\pard\sl-300\slmult0 Genau\par )"
         R"(\pard\tx1440\tqc\tx2880\tqr\tx4320\tqdec\tx5760 a\tab b\tab c\tab 1,5\par )"
         R"(\pard Bild {\pict\pngblip\picwgoal600\pichgoal300 )" + png.toHex() + R"(}\par )"
-        R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.}\par )"
+        R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.} und{\super\chftn})"
+        R"({\footnote\ftnalt\pard\plain\f0\fs22{\super\chftn} Endnote.} ohne*{\footnote\pard\plain\f0\fs22 * Stern}\par )"
         R"(\pard Griechisch: {\f1 ab}\par )"
         R"({\*\listtable{\list{\listlevel\levelnfc23}{\listlevel\levelnfc23}\listid3}})"
         R"({\*\listoverridetable{\listoverride\listid3\ls2}})"
@@ -444,13 +457,11 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         QStringLiteral("[line-height=300]Genau"),
         QStringLiteral("[tab=1440 tab=center@2880 tab=right@4320 tab=char@5760]a\tb\tc\t1,5"),
         QStringLiteral("[]Bild {image 600x300}"),
-        QStringLiteral("[]Text[1]"),
+        QStringLiteral("[]Text{footnote 1: Notiz.} und{endnote i: Endnote.} ohne*{footnote 2: * Stern}"),
         QStringLiteral("[]Griechisch: <Symbol>\uF061\uF062"),
         QStringLiteral("[list]oben"),
         QStringLiteral("[list2]unten"),
         QStringLiteral("[list]wieder"),
-        QStringLiteral("[]<12pt>__________"),
-        QStringLiteral("[][1] Notiz."),
     };
     QCOMPARE(openDocumentParagraphs(fodt), expected);
     QVERIFY(fodt.contains(QByteArray("<office:binary-data>" + png.toBase64().left(40))));
