@@ -111,15 +111,22 @@ struct BlockKeyHash
 /// ends to the document builder.
 ///
 /// Lists: a paragraph is bulleted when its \pn says \pnlvlblt or its \ls
-/// list level has a bullet (\levelnfc23); the bullet text a writer adds for
-/// other readers (\pntext, \listtext) is then dropped. The control knows no
-/// numbering, so a numbered paragraph stays a plain paragraph and keeps its
-/// number text ("1.<tab>") from that group, as a reader without lists shows it.
+/// list level has a bullet (\levelnfc23), and numbered when its \ls list
+/// level has a number (a QTextList per list and level, numbering on across
+/// other paragraphs, a level starting afresh below an item above it); the
+/// number or bullet text a writer adds for other readers (\pntext,
+/// \listtext) is then dropped. Old-style numbering (\pn without \ls) stays
+/// a plain paragraph that keeps its number text ("1.<tab>").
+///
+/// \page and \sect end the paragraph (unless it is still empty) and mark the
+/// next one: a page break before it, or the section break with the words
+/// after \sect (docformat::kSectionBreak).
 ///
 /// Footnotes and endnotes: the control has no notes, so a note's mark stays
-/// in the text where it was ("[1]" for a numbered mark) and the notes follow
-/// the document's own text, after a separator line, each starting with its
-/// mark ("[1] Text of the note"). Pictures in PNG or JPEG are shown; other
+/// in the text where it was ("[1]"; a note without \chftn gets one) and the
+/// notes follow the document's own text, after a separator line, each
+/// starting with its mark ("[1] Text of the note"). Marks, separator and the
+/// notes' paragraphs carry the docformat::kNote* properties that tie them. Pictures in PNG or JPEG are shown; other
 /// pictures are kept as they were read (written back unchanged) and shown as
 /// a box of their size.
 class Interpreter
