@@ -375,12 +375,14 @@ private:
     }
 
     /// The number of a list item as text: what readers without lists show.
-    static QString itemText(const QTextBlock &block)
+    /// The blocks are written in order, so each list counts its own items
+    /// (QTextList::itemNumber() searches the list).
+    QString itemText(const QTextBlock &block)
     {
         const QTextList *list = block.textList();
         const QTextListFormat lf = list->format();
         const int start = lf.hasProperty(docformat::kListStart) ? lf.intProperty(docformat::kListStart) : 1;
-        const int n = list->itemNumber(block) + start;
+        const int n = m_itemCounts[list]++ + start;
         QString number;
         switch (lf.style()) {
         case QTextListFormat::ListLowerAlpha:
@@ -781,7 +783,8 @@ private:
     QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
     QTextBlock m_separator;       ///< the line before the notes
     bool m_inNote = false;
-    QHash<const QTextList *, std::pair<int, int>> m_numberedLs; ///< Qt list -> \\ls, level
+    QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
+    QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
 };
