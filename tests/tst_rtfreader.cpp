@@ -430,6 +430,14 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23}\listid4}}{\*\listoverridetable{\listoverride\ls3\listid4}}\ls3 a})")
         << "[*]a";
     QTest::newRow("ls unknown override") << QByteArray(R"({\rtf1{\listtext x\tab}\pard\ls5 a})") << "x\ta";
+    // Older AbiWord: the number with a raw tab, then \pard\plain and the
+    // item's paragraph in a group of its own that its \par closes.
+    QTest::newRow("abiword item groups")
+        << QByteArray("{\\rtf1" + lists + "\\pard\\plain A\\par\r\n{\\listtext\\pard\\plain\\fi-360\\li720 1.\t}\\pard\\plain"
+                      "{\\ql\\fi-360\\li720\\ls2\\ilvl0\\itap0 {Eins}\\par}\r\n{\\listtext\\pard\\plain\\fi-360\\li720 2.\t}"
+                      "\\pard\\plain{\\ql\\fi-360\\li720\\ls2\\ilvl0\\itap0 {Zwei}\\par}\r\n\\pard\\plain "
+                      "{\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt Ein Verweis}}\\par}")
+        << "A|[#:1. li720 fi-360 ri0]Eins|[#:2. li720 fi-360 ri0]Zwei|Ein Verweis";
     QTest::newRow("listtext inside keeps paragraph")
         << QByteArray("{\\rtf1" + lists + R"(\pard\qc\ls1 {\listtext\pard\plain\'b7\tab}a\par})")
         << "[* c]a";
