@@ -1183,7 +1183,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     item.charFormat = *format;
     item.source = format;
     item.note = m_currentNote;
-        m_notes.push_back(std::move(item));
+    m_notes.push_back(std::move(item));
 }
 
 void Interpreter::addImage(const QTextImageFormat &image)
@@ -1200,7 +1200,7 @@ void Interpreter::addImage(const QTextImageFormat &image)
     item.kind = NoteItem::Image;
     item.charFormat = image;
     item.note = m_currentNote;
-        m_notes.push_back(std::move(item));
+    m_notes.push_back(std::move(item));
 }
 
 void Interpreter::keepGroup(docformat::KeptKind kind)
