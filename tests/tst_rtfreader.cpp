@@ -720,6 +720,7 @@ void tst_RtfReader::fidelity_data()
     QTest::newRow("page and section breaks")
         << QByteArray(R"({\rtf1 a\par\page b\sect\sectd\sbknone\cols2 c\par\pard\page\qc d\par})")
         << "a|[page]b|[sect:\\sect\\sectd\\sbknone\\cols2]c|[page c]d";
+    QTest::newRow("data ending in a note") << QByteArray(R"({\rtf1 a{\footnote X\par Y)") << "a[1]|__________|[1] X|Y";
     QTest::newRow("footnotes numbered")
         << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
         << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";

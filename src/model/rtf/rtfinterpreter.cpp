@@ -1330,7 +1330,13 @@ void Interpreter::appendNotes()
         }
         }
     }
-    m_builder.finish(QTextBlockFormat(), -1, &separatorFormat);
+    // A note the data ended in keeps its last paragraph.
+    QTextBlockFormat last;
+    if (const NoteItem &item = m_notes.back(); item.kind != NoteItem::Paragraph && item.note > 0) {
+        last.setProperty(docformat::kNoteBlock, item.note);
+        last.setProperty(docformat::kNoteKind, m_noteKinds.value(item.note, 1));
+    }
+    m_builder.finish(last, -1, &separatorFormat);
     m_builder.flush();
 }
 
