@@ -721,6 +721,11 @@ void tst_RtfReader::fidelity_data()
         << QByteArray(R"({\rtf1 a\par\page b\sect\sectd\sbknone\cols2 c\par\pard\page\qc d\par})")
         << "a|[page]b|[sect:\\sect\\sectd\\sbknone\\cols2]c|[page c]d";
     QTest::newRow("data ending in a note") << QByteArray(R"({\rtf1 a{\footnote X\par Y)") << "a[1]|__________|[1] X|Y";
+    QTest::newRow("mark without a note before a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}b{\super\chftn}{\footnote{\super\chftn} N}c})")
+        << "a[1]b[2]c|__________|[2] N";
+    QTest::newRow("hidden mark counts no note")
+        << QByteArray(R"({\rtf1 a{\v\chftn}{\footnote N}b})") << "a[1]b|__________|[1] N";
     QTest::newRow("footnotes numbered")
         << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
         << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";
@@ -941,6 +946,8 @@ void tst_RtfReader::editedNotes_data()
     QTest::newRow("first of two marks deleted")
         << two << removing(QStringLiteral("[1]"))
         << "ab[1]c|__________|[1] N|__________|[1] M";
+    QTest::newRow("first note deleted: its mark still counts")
+        << two << removing(QStringLiteral("[1] N"), true) << "a[1]b[2]c|__________|[2] M";
     QTest::newRow("second note deleted")
         << two << removing(QStringLiteral("[2] M"), true) << "a[1]b[2]c|__________|[1] N";
 }

@@ -1266,6 +1266,8 @@ void Interpreter::noteEnd(const GroupState &note)
 /// new note, whose text then follows; in the note it repeats that number.
 void Interpreter::footnoteMark()
 {
+    if (top().chr.hidden)
+        return; // a hidden mark counts no note
     int n = 0;
     if (top().dest == Destination::Note) {
         if (m_currentNote == 0)

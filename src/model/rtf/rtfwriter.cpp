@@ -479,6 +479,7 @@ private:
                     || it.fragment().text() != markText(n))
                     continue;
                 m_notes.insert(n, {it.fragment().position(), notes.value(n)});
+                m_lastNoteMark = std::max(m_lastNoteMark, it.fragment().position());
                 for (const QTextBlock &b : notes.value(n))
                     m_noteBlocks.insert(b.blockNumber());
             }
@@ -512,17 +513,25 @@ private:
         if (n <= 0 || m_notes.isEmpty())
             return false;
         auto note = m_notes.constFind(n);
-        if (note == m_notes.constEnd() || text != markText(n))
-            return false;
-        if (block.blockFormat().intProperty(docformat::kNoteBlock) == n) {
+        if (note != m_notes.constEnd() && text == markText(n)
+            && block.blockFormat().intProperty(docformat::kNoteBlock) == n) {
             if (!m_inNote)
                 return false;
             m_out.append("{\\super\\chftn}");
             m_needDelimiter = false;
             return true;
         }
-        if (m_inNote || note->mark != text.data() - m_text.constData())
-            return false;
+        if (!m_inNote && note != m_notes.constEnd() && note->mark != text.data() - m_text.constData())
+            note = m_notes.constEnd();
+        if (note == m_notes.constEnd()) {
+            // A mark without its note: its text, unless a note follows whose
+            // automatic number it still has to count.
+            if (m_inNote || text.data() - m_text.constData() > m_lastNoteMark || text != markText(n))
+                return false;
+            m_out.append("{\\super\\chftn}");
+            m_needDelimiter = false;
+            return true;
+        }
         const bool endnote = note->blocks.front().blockFormat().intProperty(docformat::kNoteKind) == 2;
         m_out.append("{\\super\\chftn}{\\footnote");
         if (endnote)
@@ -783,6 +792,7 @@ private:
     QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
     QTextBlock m_separator;       ///< the line before the notes
     bool m_inNote = false;
+    int m_lastNoteMark = -1; ///< position of the last mark written with its note
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
     QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
