@@ -85,6 +85,7 @@ private Q_SLOTS:
     void saveFailure();
     void saveAndLoadPlainText();
     void printToPdf();
+    void printBreaksThePageWhereTheFileDoes();
     void printWithoutPrinter();
 
 private:
@@ -902,6 +903,42 @@ void tst_RichEdit::printToPdf()
     QVERIFY(word.hasMatch());
     const double height = word.captured(2).toDouble() - word.captured(1).toDouble();
     QVERIFY2(height > 10 && height < 15, qPrintable(QString::number(height)));
+}
+
+void tst_RichEdit::printBreaksThePageWhereTheFileDoes()
+{
+    // A page break read from RTF starts its paragraph on a new page.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        VELKOR_REQUIRE_TOOL("pdftotext/pdfinfo (poppler-utils) not installed");
+    const QString rtfPath = m_tmp.filePath(QStringLiteral("umbruch.rtf"));
+    QFile file(rtfPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1 erste Seite\\par\\page zweite Seite\\par}");
+    file.close();
+    const QString pdf = m_tmp.filePath(QStringLiteral("umbruch.pdf"));
+    QPrinter &printer = RichEdit::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    RichEdit edit;
+    edit.LoadFile(rtfPath);
+    QCOMPARE(edit.GetText(), QStringLiteral("erste Seite\r\nzweite Seite"));
+    edit.Print(QStringLiteral("Umbruch"));
+    printer.setOutputFileName(QString());
+
+    QProcess info;
+    info.start(pdfinfo, {pdf});
+    QVERIFY(info.waitForFinished());
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    QVERIFY(pages.hasMatch());
+    QCOMPARE(pages.captured(1).toInt(), 2);
+    QProcess second;
+    second.start(pdftotext, {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
+                             QStringLiteral("-")});
+    QVERIFY(second.waitForFinished());
+    QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()).simplified(), QStringLiteral("zweite Seite"));
 }
 
 void tst_RichEdit::printWithoutPrinter()

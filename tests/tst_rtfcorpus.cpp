@@ -28,7 +28,7 @@ const QHash<QString, QStringList> &knownContent()
 {
     static const QHash<QString, QStringList> known = {
         {"wordpad.rtf", {QString::fromUtf8("Einkaufsliste für März"), QString::fromUtf8("Käse")}},
-        {"word.rtf", {QStringLiteral("Jahresbericht 2024"), QStringLiteral("1.\tSchritt eins")}},
+        {"word.rtf", {QStringLiteral("Jahresbericht 2024"), QStringLiteral("Zweiter Punkt\nSchritt eins")}},
         {"libreoffice.rtf", {QString::fromUtf8("Grüß aus Köln"), QStringLiteral("kursiv und weg klein")}},
         {"abiword.rtf", {QStringLiteral("Titel der Seite"), QStringLiteral("Punkt B")}},
         {"pandoc.rtf", {QString::fromUtf8("Überschrift"), QString::fromUtf8("“Anführung”")}},
@@ -43,7 +43,7 @@ const QHash<QString, QStringList> &knownContent()
         {"fields.rtf", {QStringLiteral("Bild"), QStringLiteral("Verweis")}},
         {"linebreaks.rtf", {QStringLiteral("eins\nzwei\ndrei\nvierfuenf")}},
         {"spacing.rtf", {QStringLiteral("Abstand vor und nach\ngenau\nmindestens\na\tb\tc\t1,5")}},
-        {"notes.rtf", {QStringLiteral("Text[1] weiter[2] eigenes*"), QStringLiteral("__________\n[1] Erste Notiz.\n[2] Endnote\nzweiter Absatz\n* Stern")}},
+        {"notes.rtf", {QStringLiteral("Text[1] weiter[2] eigenes*[3]"), QStringLiteral("__________\n[1] Erste Notiz.\n[2] Endnote\nzweiter Absatz\n[3] * Stern")}},
         {"pictures.rtf", {QStringLiteral("Bild \uFFFC und\uFFFC\uFFFC")}},
         {"charsets.rtf", {QString::fromUtf8("Mac: äöüß\nαβ•→\n\uF04A\uF0FC"), QString::fromUtf8("??\u8000Ａ")}},
         {"nested.rtf", {QStringLiteral("eins\nzwei\ndrei\ntief\nvier\nfuenf")}},

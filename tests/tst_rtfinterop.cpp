@@ -178,7 +178,8 @@ QString lineHeight(const QString &value)
 /// alignment, indents and spacing in twips, line height, tab stops
 /// ("tab=center@2880") and list membership, then the text with each run's
 /// differences from Arial 11 pt plain in <...> before it; a picture as
-/// "{image 600x300}" (twips).
+/// "{image 600x300}" (twips), a footnote or endnote as "{footnote 1: text}"
+/// with LibreOffice's number for it.
 QStringList openDocumentParagraphs(const QByteArray &fodt)
 {
     QHash<QString, QStringList> styles; // style name -> its properties in our words
@@ -247,6 +248,17 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
                 para += QStringLiteral("{image %1x%2}")
                             .arg(twips(a.value(QLatin1String("svg:width")).toString()))
                             .arg(twips(a.value(QLatin1String("svg:height")).toString()));
+            } else if (inBody && name == u"text:note") {
+                // A footnote or endnote: "{footnote 1: text}" where it stands.
+                const QString kind = a.value(QLatin1String("text:note-class")).toString();
+                QString citation, body;
+                while (xml.readNextStartElement()) {
+                    if (xml.qualifiedName() == u"text:note-citation")
+                        citation = xml.readElementText();
+                    else
+                        body += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                }
+                para += QStringLiteral("{%1 %2: %3}").arg(kind, citation, body.trimmed());
             } else if (inBody && name == u"text:list") {
                 ++listDepth;
             } else if (inBody && (name == u"text:p" || name == u"text:h")) {
@@ -299,50 +311,46 @@ private Q_SLOTS:
     void pandocReadsOurRtf();
     void libreOfficeReadsOurRtf();
     void libreOfficeKeepsWhatWeRead();
+    void libreOfficeNumbersOurLists();
     void libreOfficeFindsKeptParts();
     void libreOfficeReadsOurFieldsAndLinks();
 };
 
 namespace {
 
-/// Runs LibreOffice on an RTF file; the flat OpenDocument file it made, or
-/// an empty array (with the reason in `log`).
+/// Runs LibreOffice on an RTF file to make `format` ("txt:Text", "html");
+/// the file it made, or an empty array (with the reason in `log`).
+QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
+                                  const QString &format, const QString &extension, QByteArray *log)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                         dir.filePath(QStringLiteral("out")), file});
+    proc.waitForFinished(240000);
+    *log = proc.readAll();
+    QFile out(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + extension));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
+/// What LibreOffice made of an RTF file as a flat document (fodt), or an
+/// empty array.
 QByteArray convertWithLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
                                   QByteArray *log)
 {
-    QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    proc.setProcessEnvironment(env);
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                         QStringLiteral("--convert-to"), QStringLiteral("fodt"), QStringLiteral("--outdir"),
-                         dir.filePath(QStringLiteral("out")), file});
-    proc.waitForFinished(240000);
-    *log = proc.readAll();
-    QFile fodt(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".fodt")));
-    return fodt.open(QIODevice::ReadOnly) ? fodt.readAll() : QByteArray();
+    return convertWithLibreOffice(soffice, dir, file, QStringLiteral("fodt"), QStringLiteral(".fodt"), log);
 }
 
-/// Runs LibreOffice on an RTF file; what it made of it in HTML, or an empty
-/// array (with the reason in `log`).
+/// What LibreOffice made of an RTF file in HTML, or an empty array.
 QByteArray htmlFromLibreOffice(const QString &soffice, const QTemporaryDir &dir, const QString &file,
                                QByteArray *log)
 {
-    QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    proc.setProcessEnvironment(env);
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                         QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                         QStringLiteral("--convert-to"), QStringLiteral("html"), QStringLiteral("--outdir"),
-                         dir.filePath(QStringLiteral("out")), file});
-    proc.waitForFinished(240000);
-    *log = proc.readAll();
-    QFile html(dir.filePath(QStringLiteral("out/") + QFileInfo(file).completeBaseName() + QStringLiteral(".html")));
-    return html.open(QIODevice::ReadOnly) ? html.readAll() : QByteArray();
+    return convertWithLibreOffice(soffice, dir, file, QStringLiteral("html"), QStringLiteral(".html"), log);
 }
 
 } // namespace
@@ -406,7 +414,7 @@ void tst_rtfinterop::libreOfficeReadsOurRtf()
 void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
 {
     // A file from elsewhere, read and saved by us: LibreOffice finds its
-    // spacing, tab stops, picture, note text and symbol font.
+    // spacing, tab stops, picture, footnote (as a footnote) and symbol font.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
@@ -422,7 +430,8 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         R"(\pard\sl-300\slmult0 Genau\par )"
         R"(\pard\tx1440\tqc\tx2880\tqr\tx4320\tqdec\tx5760 a\tab b\tab c\tab 1,5\par )"
         R"(\pard Bild {\pict\pngblip\picwgoal600\pichgoal300 )" + png.toHex() + R"(}\par )"
-        R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.}\par )"
+        R"(\pard Text{\super\chftn}{\footnote\pard\plain\f0\fs22{\super\chftn} Notiz.} und{\super\chftn})"
+        R"({\footnote\ftnalt\pard\plain\f0\fs22{\super\chftn} Endnote.} ohne*{\footnote\pard\plain\f0\fs22 * Stern}\par )"
         R"(\pard Griechisch: {\f1 ab}\par )"
         R"({\*\listtable{\list{\listlevel\levelnfc23}{\listlevel\levelnfc23}\listid3}})"
         R"({\*\listoverridetable{\listoverride\listid3\ls2}})"
@@ -446,16 +455,59 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
         QStringLiteral("[line-height=300]Genau"),
         QStringLiteral("[tab=1440 tab=center@2880 tab=right@4320 tab=char@5760]a\tb\tc\t1,5"),
         QStringLiteral("[]Bild {image 600x300}"),
-        QStringLiteral("[]Text[1]"),
+        QStringLiteral("[]Text{footnote 1: Notiz.} und{endnote i: Endnote.} ohne*{footnote 2: * Stern}"),
         QStringLiteral("[]Griechisch: <Symbol>\uF061\uF062"),
         QStringLiteral("[list]oben"),
         QStringLiteral("[list2]unten"),
         QStringLiteral("[list]wieder"),
-        QStringLiteral("[]<12pt>__________"),
-        QStringLiteral("[][1] Notiz."),
     };
     QCOMPARE(openDocumentParagraphs(fodt), expected);
     QVERIFY(fodt.contains(QByteArray("<office:binary-data>" + png.toBase64().left(40))));
+}
+
+void tst_rtfinterop::libreOfficeNumbersOurLists()
+{
+    // A numbered list of three levels and a page break, read and saved by
+    // us: LibreOffice numbers the items as the file did (its text export
+    // puts a space after the number) and breaks the page.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
+    const QByteArray source =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\fs22 )"
+        R"({\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+        R"({\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440})"
+        R"({\listlevel\levelnfc2\levelstartat1{\leveltext\'02\'02.;}{\levelnumbers\'01;}\fi-180\li2160}\listid77}})"
+        R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls4}})"
+        R"(\pard\ls4\fi-360\li720 Eins\par\pard\ls4\ilvl1\fi-360\li1440 Buchstabe\par)"
+        R"(\pard\ls4\ilvl2\fi-180\li2160 r1\par\pard\ls4\ilvl2\fi-180\li2160 r2\par\pard\ls4\ilvl2\fi-180\li2160 r3\par)"
+        R"(\pard\ls4\fi-360\li720 Zwei\par\pard\page Neue Seite\par})";
+    QTextDocument doc;
+    QVERIFY(rtf::read(source, &doc));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("liste.rtf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(rtf::write(doc)) > 0);
+    out.close();
+
+    QByteArray log;
+    const QByteArray text = convertWithLibreOffice(soffice, dir, file, QStringLiteral("txt:Text"),
+                                                   QStringLiteral(".txt"), &log);
+    QVERIFY2(!text.isEmpty(), log.constData());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed().remove(QChar(0xFEFF));
+    const QStringList expected{
+        QStringLiteral("1. Eins"), QStringLiteral("a) Buchstabe"), QStringLiteral("i. r1"),
+        QStringLiteral("ii. r2"), QStringLiteral("iii. r3"), QStringLiteral("2. Zwei"), QStringLiteral("Neue Seite"),
+    };
+    QCOMPARE(lines, expected);
+
+    const QByteArray fodt = convertWithLibreOffice(soffice, dir, file, &log);
+    QVERIFY2(!fodt.isEmpty(), log.constData());
+    QVERIFY2(fodt.contains("fo:break-before=\"page\""), fodt.constData());
 }
 
 void tst_rtfinterop::libreOfficeFindsKeptParts()

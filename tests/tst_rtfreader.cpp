@@ -7,6 +7,7 @@
 #include "model/rtf/rtfwriter.h"
 
 #include <algorithm>
+#include <functional>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -72,8 +73,9 @@ QPair<QString, QString> tags(const QTextCharFormat &shown, const QString &defaul
 
 /// The document as text with tags: paragraphs joined by '|', each led by its
 /// non-default paragraph properties in brackets ("[* c li720 fi-360 ri0]":
-/// bullet ("*1" for the first nested level), alignment c/r/j, indents in
-/// twips). A picture is "{png 10x20}" (its type and size in pixels), or
+/// a section break before it ("sect:" and its words), a page break
+/// ("page"), bullet ("*1" for the first nested level) or number ("#:1.",
+/// "#1:a)" on the first nested level), alignment c/r/j, indents in twips). A picture is "{png 10x20}" (its type and size in pixels), or
 /// "{box 10x20}" for one kept as read; "{kept:header}" a part of the file kept
 /// as read and not shown (a header, a comment, a shape, ...).
 /// Spacing and tab stops of a block ("sb120 sa240 sl360m tabs l720 c2880"):
@@ -104,7 +106,17 @@ QString render(const QTextDocument &doc, bool withLayout = false)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QStringList props;
         const QTextBlockFormat bf = b.blockFormat();
-        if (b.textList()) {
+        if (bf.property(docformat::kSectionBreak).isValid())
+            props << "sect:" + bf.property(docformat::kSectionBreak).toString();
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            props << "page";
+        if (b.textList() && docformat::isNumbered(b.textList()->format())) {
+            // A numbered item: "#" (with its level when nested), its number.
+            const int level = docformat::bulletLevel(b.textList()->format());
+            props << (level ? "#" + QString::number(level) : QStringLiteral("#")) + ":" + b.textList()->itemText(b);
+            if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
+                props << "not-hanging";
+        } else if (b.textList()) {
             const int level = docformat::bulletLevel(b.textList()->format());
             props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
             if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
@@ -189,6 +201,12 @@ QByteArray pictureHex(int w, int h, const char *format = "PNG", QColor colour = 
     return data.toHex();
 }
 
+/// A numbered list of three levels: "1.", "a)", "iii." (Word's way).
+const QByteArray kNumberedTable = R"({\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0\levelnfcn0\leveljc0\levelfollow0\levelstartat1{\leveltext\leveltemplateid1\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+                                  R"({\listlevel\levelnfc4\levelnfcn4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440})"
+                                  R"({\listlevel\levelnfc2\levelnfcn2\levelstartat1{\leveltext\'02\'02.;}{\levelnumbers\'01;}\fi-180\li2160}\listid77}})"
+                                  R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls4}})";
+
 const QByteArray kListTable = R"({\*\listtable{\list{\listlevel\levelnfc23\fi-360\li720}{\listlevel\levelnfc23\fi-360\li1440}{\listlevel\levelnfc23\fi-360\li2160}\listid5}}{\*\listoverridetable{\listoverride\listid5\ls1}})";
 
 QByteArray fixture(const QString &name)
@@ -200,6 +218,8 @@ QByteArray fixture(const QString &name)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::function<void(QTextDocument &)>)
 
 class tst_RtfReader : public QObject
 {
@@ -224,6 +244,8 @@ private Q_SLOTS:
     void savedAs_data();
     void savedAs();
     void nestedBulletsShareTheirLists();
+    void editedNotes_data();
+    void editedNotes();
     void anotherFaceEndsTheCharacterSet();
     void pictureShownAsOnePosition();
     void savedPicturesStayAsMany_data();
@@ -279,7 +301,18 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("closing par absorbed") << QByteArray(R"({\rtf1 a\par})") << "a";
     QTest::newRow("empty paragraph") << QByteArray(R"({\rtf1 a\par\par b\par})") << "a||b";
     QTest::newRow("line is paragraph") << QByteArray(R"({\rtf1\qc a\line b})") << "[c]a|[c]b";
-    QTest::newRow("page is paragraph") << QByteArray(R"({\rtf1 a\page b})") << "a|b";
+    QTest::newRow("page breaks the paragraph") << QByteArray(R"({\rtf1 a\page b})") << "a|[page]b";
+    QTest::newRow("page after par is no empty paragraph")
+        << QByteArray(R"({\rtf1 a\par\page b\par c})") << "a|[page]b|c";
+    QTest::newRow("page at the start") << QByteArray(R"({\rtf1\page a})") << "[page]a";
+    QTest::newRow("page in a footnote ends its paragraph")
+        << QByteArray(R"({\rtf1 a{\footnote N\page M}})") << "a[1]|__________|[1] N|M";
+    QTest::newRow("sect keeps its words")
+        << QByteArray(R"({\rtf1 a\sect\sectd\sbknone\cols2\linex0\pard b})")
+        << "a|[sect:\\sect\\sectd\\sbknone\\cols2\\linex0]b";
+    QTest::newRow("sect words after the group end")
+        << QByteArray(R"({\rtf1{a\sect }\sectd\sbkpage {b}})") << "a|[sect:\\sect\\sectd\\sbkpage]b";
+    QTest::newRow("sect then page") << QByteArray(R"({\rtf1 a\sect\page b})") << "a|[sect:\\sect page]b";
     QTest::newRow("backslash newline is par") << QByteArray("{\\rtf1 a\\\nb}") << "a|b";
     QTest::newRow("crlf ignored") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << "abcd";
     QTest::newRow("tab") << QByteArray(R"({\rtf1 a\tab b})") << "a\tb";
@@ -370,7 +403,7 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("info stylesheet skipped")
         << QByteArray(R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}x})") << "x";
     QTest::newRow("header footer kept, footnote at the end")
-        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}ab|__________|N";
+        << QByteArray(R"({\rtf1{\header H}{\footer F}a{\footnote N}b})") << "{kept:header}{kept:footer}a[1]b|__________|[1] N";
     // fields: the result is the text, each of its characters carries the field
     QTest::newRow("field keeps result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "x"}{\fldrslt Link}}})")
@@ -424,13 +457,13 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt} y{{\fldrslt z}}}})") << "<fld1:REF a>z</fld>";
     QTest::newRow("field in a note")
         << QByteArray(R"({\rtf1 a{\footnote{\field{\*\fldinst X}{\fldrslt Feld}}{\field{\*\fldinst PAGE}}}})")
-        << "a|__________|<fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
+        << "a[1]|__________|[1] <fld1:X>Feld{kept:field}</fld>"; // a picture is shown within the text before it
     QTest::newRow("field word not at its group's start is ignored")
         << QByteArray(R"({\rtf1 a{b\field{\*\fldinst PAGE}{\fldrsltx c}}d})") << "abcd";
     QTest::newRow("result word not at its group's start is no result")
         << QByteArray(R"({\rtf1 a{\field{\*\fldinst DATE}{x\fldrslt 1}}b})") << "a{kept:field}b";
     QTest::newRow("field word in a note not at its group's start")
-        << QByteArray(R"({\rtf1 a{\footnote n\field{\*\fldinst PAGE}}})") << "a|__________|n";
+        << QByteArray(R"({\rtf1 a{\footnote n\field{\*\fldinst PAGE}}})") << "a[1]|__________|[1] n";
     QTest::newRow("field in the document group is ignored")
         << QByteArray(R"({\rtf1\field a{\fldrslt b}c})") << "abc";
     QTest::newRow("pict in place") << QByteArray(R"({\rtf1 a{\pict\pngblip\picwgoal150\pichgoal300 89504e47}b})")
@@ -472,15 +505,32 @@ void tst_RtfReader::snippets_data()
     QTest::newRow("ls bullet")
         << QByteArray("{\\rtf1" + lists + R"({\listtext\'b7\tab}\pard\ls1\fi-360\li720 a\par{\listtext\'b7\tab}b\par\pard c})")
         << "[* li720 fi-360 ri0]a|[* li720 fi-360 ri0]b|c";
-    QTest::newRow("ls numbered keeps number text")
+    QTest::newRow("ls numbered shows its numbers")
         << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls2 a\par{\listtext 2.\tab}b\par})")
-        << "1.\ta|2.\tb";
+        << "[#:1.]a|[#:2.]b";
     QTest::newRow("ls numbered level of bullet list")
-        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "1.\ta";
+        << QByteArray("{\\rtf1" + lists + R"({\listtext 1.\tab}\pard\ls1\ilvl1 a\par})") << "[#1:1.]a";
+    QTest::newRow("ls numbered without listtext")
+        << QByteArray("{\\rtf1" + lists + R"(\pard\ls2 a\par\pard b\par\pard\ls2 c})") << "[#:1.]a|b|[#:2.]c";
+    QTest::newRow("ls number kinds")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc1{\leveltext\'02\'00.;}}{\listlevel\levelnfc3{\leveltext\'03(\'01);}})"
+                      R"({\listlevel\levelnfc4{\leveltext\'02\'02);}}{\listlevel\levelnfc2{\leveltext\'04\'00.\'03.;}}{\listlevel\levelnfc57{\leveltext\'02\'04-;}}\listid1}})"
+                      R"({\*\listoverridetable{\listoverride\listid1\ls1}})"
+                      R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl2 c\par\pard\ls1\ilvl3 d\par\pard\ls1\ilvl4 e\par\pard\ls1 f})")
+        << "[#:I.]a|[#1:(A)]b|[#2:a)]c|[#3:i.]d|[#4:1-]e|[#:II.]f";
     QTest::newRow("ls before listid in override")
         << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23}\listid4}}{\*\listoverridetable{\listoverride\ls3\listid4}}\ls3 a})")
         << "[*]a";
     QTest::newRow("ls unknown override") << QByteArray(R"({\rtf1{\listtext x\tab}\pard\ls5 a})") << "x\ta";
+    // Older AbiWord: the number with a raw tab, then \pard\plain and the
+    // item's paragraph in a group of its own that its \par closes.
+    QTest::newRow("abiword item groups")
+        << QByteArray("{\\rtf1" + lists + "\\pard\\plain A\\par\r\n{\\listtext\\pard\\plain\\fi-360\\li720 1.\t}\\pard\\plain"
+                      "{\\ql\\fi-360\\li720\\ls2\\ilvl0\\itap0 {Eins}\\par}\r\n{\\listtext\\pard\\plain\\fi-360\\li720 2.\t}"
+                      "\\pard\\plain{\\ql\\fi-360\\li720\\ls2\\ilvl0\\itap0 {Zwei}\\par}\r\n\\pard\\plain "
+                      "{\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt Ein Verweis}}\\par}")
+        << "A|[#:1. li720 fi-360 ri0]Eins|[#:2. li720 fi-360 ri0]Zwei"
+           "|<fld1:HYPERLINK \"http://example.org/\"><a:http://example.org/>Ein Verweis</a></fld>";
     QTest::newRow("listtext inside keeps paragraph")
         << QByteArray("{\\rtf1" + lists + R"(\pard\qc\ls1 {\listtext\pard\plain\'b7\tab}a\par})")
         << "[* c]a";
@@ -518,10 +568,10 @@ void tst_RtfReader::producers_data()
                                  "<u><f:Calibri><11pt><c:#0000ff>Webseite</c></pt></f></u></a></fld><f:Calibri><11pt>.[1]</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt>Erster Punkt</pt></f>"
                                  "|[* li720 fi-360 ri0]<f:Calibri><11pt><c:#c00000>Zweiter Punkt</c></pt></f>"
-                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>1.\tSchritt eins</pt></f>"
-                                 "|[li720 fi-360 ri0]<f:Calibri><11pt>2.\tSchritt zwei</pt></f>"
+                                 "|[#:1. li720 fi-360 ri0]<f:Calibri><11pt>Schritt eins</pt></f>"
+                                 "|[#:2. li720 fi-360 ri0]<f:Calibri><11pt>Schritt zwei</pt></f>"
                                  "|<f:Calibri><11pt>Schluss</pt></f>"
-                                 "|<f:Times New Roman>__________</f>"
+                                 "|__________"
                                  "|<f:Times New Roman><10pt>[1] Eine Fußnote.</pt></f>");
     QTest::newRow("libreoffice") << "libreoffice.rtf"
                                  << QString::fromUtf8(
@@ -539,6 +589,16 @@ void tst_RtfReader::producers_data()
                                     "|[* li720 fi-360 ri0]<f:Times New Roman>Punkt A</f>"
                                     "|[* li720 fi-360 ri0]<f:Times New Roman><c:#0000ff>Punkt B</c></f>"
                                     "|<u><f:Times New Roman>Ende</f></u>");
+    // AbiWord writes a list item's number in {\listtext\pard\plain ...} and
+    // its paragraph in a group of its own.
+    QTest::newRow("abiword lists") << "abiword-lists.rtf"
+                                   << QString::fromUtf8(
+                                          "<f:Times New Roman>Vor der Liste</f>"
+                                          "|[#:1. li720 fi-360 ri0]<f:Times New Roman>Erster nummerierter Punkt</f>"
+                                          "|[#:2. li720 fi-360 ri0]<f:Times New Roman>Zweiter nummerierter Punkt</f>"
+                                          "|<fld1:HYPERLINK \"http://example.org/\"><a:http://example.org/><u><f:Times New Roman>"
+                                          "<c:#0000ff>Ein Verweis</c></f></u></a></fld><f:Times New Roman>.</f>"
+                                          "|<f:Times New Roman>Ende</f>");
     QTest::newRow("pandoc") << "pandoc.rtf"
                             << QString::fromUtf8(
                                    "[c]<b><f:Helvetica><18pt>Titel</pt></f></b>"
@@ -774,16 +834,40 @@ void tst_RtfReader::fidelity_data()
         << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par\pard\ls1\ilvl1\fi-360\li1440 b\par\pard\ls1\ilvl2\fi-360\li2160 c\par\pard\ls1\ilvl1\fi-360\li1440 d\par\pard\ls1\fi-360\li720 e\par\pard f})")
         << "[* li720 fi-360 ri0]a|[*1 li1440 fi-360 ri0]b|[*2 li2160 fi-360 ri0]c"
            "|[*1 li1440 fi-360 ri0]d|[* li720 fi-360 ri0]e|f";
+    QTest::newRow("numbered list of three levels")
+        << QByteArray("{\\rtf1" + kNumberedTable + R"({\listtext 1.\tab}\pard\ls4\fi-360\li720 a\par)"
+                      R"({\listtext a)\tab}\pard\ls4\ilvl1\fi-360\li1440 b\par)"
+                      R"({\listtext i.\tab}\pard\ls4\ilvl2\fi-180\li2160 c\par)"
+                      R"(\pard\ls4\ilvl2\fi-180\li2160 d\par\pard\ls4\ilvl2\fi-180\li2160 e\par)"
+                      R"(\pard\ls4\ilvl1\fi-360\li1440 f\par\pard\ls4\fi-360\li720 g\par\pard h\par)"
+                      R"(\pard\ls4\ilvl1\fi-360\li1440 i\par\pard\ls4\fi-360\li720 j\par})")
+        << "[#:1. li720 fi-360 ri0]a|[#1:a) li1440 fi-360 ri0]b|[#2:i. li2160 fi-180 ri0]c"
+           "|[#2:ii. li2160 fi-180 ri0]d|[#2:iii. li2160 fi-180 ri0]e|[#1:b) li1440 fi-360 ri0]f"
+           "|[#:2. li720 fi-360 ri0]g|h|[#1:a) li1440 fi-360 ri0]i|[#:3. li720 fi-360 ri0]j";
+    QTest::newRow("numbered and bulleted lists side by side")
+        << QByteArray("{\\rtf1" + kNumberedTable + kListTable.sliced(0, kListTable.indexOf("{\\*\\listoverridetable"))
+                      + R"({\*\listoverridetable{\listoverride\listid5\ls1}})"
+                      + R"(\pard\ls4\fi-360\li720 a\par\pard\ls1\fi-360\li720 b\par\pard\ls1\ilvl1\fi-360\li1440 c\par\pard\ls4\fi-360\li720 d\par})")
+        << "[#:1. li720 fi-360 ri0]a|[* li720 fi-360 ri0]b|[*1 li1440 fi-360 ri0]c|[#:2. li720 fi-360 ri0]d";
+    QTest::newRow("page and section breaks")
+        << QByteArray(R"({\rtf1 a\par\page b\sect\sectd\sbknone\cols2 c\par\pard\page\qc d\par})")
+        << "a|[page]b|[sect:\\sect\\sectd\\sbknone\\cols2]c|[page c]d";
+    QTest::newRow("data ending in a note") << QByteArray(R"({\rtf1 a{\footnote X\par Y)") << "a[1]|__________|[1] X|Y";
+    QTest::newRow("mark without a note before a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}b{\super\chftn}{\footnote{\super\chftn} N}c})")
+        << "a[1]b[2]c|__________|[2] N";
+    QTest::newRow("hidden mark counts no note")
+        << QByteArray(R"({\rtf1 a{\v\chftn}{\footnote N}b})") << "a[1]b|__________|[1] N";
     QTest::newRow("footnotes numbered")
         << QByteArray(R"({\rtf1 Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Notiz.} weiter.\par Zwei{\super\chftn}{\footnote\ftnalt\pard\plain{\super\chftn} Endnote.}\par})")
         << "Text[1] weiter.|Zwei[2]|__________|[1] Notiz.|[2] Endnote.";
     QTest::newRow("footnote with own mark")
-        << QByteArray(R"({\rtf1 a*{\footnote * Stern}b\par})") << "a*b|__________|* Stern";
+        << QByteArray(R"({\rtf1 a*{\footnote * Stern}b\par})") << "a*[1]b|__________|[1] * Stern";
     QTest::newRow("footnote of two formatted paragraphs")
         << QByteArray(R"({\rtf1 x{\super\chftn}{\footnote\pard\plain{\super\chftn} {\b A}\par\qc B}})")
         << "x[1]|__________|[1] <b>A</b>|[c]B";
     QTest::newRow("footnote does not take the paragraph's format")
-        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]ab|__________|N";
+        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]a[1]b|__________|[1] N";
     QTest::newRow("png in place")
         << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw2\\pich3\\picwgoal30\\pichgoal45 " + pictureHex(2, 3)
                       + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
@@ -871,7 +955,7 @@ void tst_RtfReader::fidelity_data()
                              "|[* li720 fi-360 ri0]<f:Liberation Serif>oben</f>"
                              "|[*1 li1080 fi-360 ri0]<f:Liberation Serif>unten</f>"
                              "|[* li720 fi-360 ri0]<f:Liberation Serif>wieder</f>"
-                             "|<f:Liberation Serif>__________</f>"
+                             "|__________"
                              "|[li340 fi-340 ri0]<f:Liberation Serif>[1]</f><f:Liberation Serif><10pt>\tFußnotentext.</pt></f>"
                              "|[li340 fi-340 ri0]<f:Liberation Serif>[2]</f><f:Liberation Serif><10pt>\tEndnotentext.</pt></f>");
     QTest::newRow("shift-jis font")
@@ -921,6 +1005,17 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("no list table without nested bullets")
         << QByteArray("{\\rtf1" + kListTable + R"(\pard\ls1\fi-360\li720 a\par})")
         << QByteArrayList{"\\fnil\\fcharset2 Symbol;}}\r\n{\\colortbl", "\\pard{\\pntext"};
+    QTest::newRow("numbered list keeps its level text and start")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0\levelstartat3{\leveltext\'02\'00.;}{\levelnumbers\'01;}})"
+                      R"({\listlevel\levelnfc0{\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}}\listid8}})"
+                      R"({\*\listoverridetable{\listoverride\listid8\ls1}}\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1 c})")
+        << QByteArrayList{"\\levelstartat3{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}",
+                          "{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}",
+                          "\\pard\\ls2{\\listtext 3.\\tab}", "\\pard\\ls2\\ilvl1{\\listtext 1.\\tab}",
+                          "\\pard\\ls2{\\listtext 4.\\tab}"};
+    QTest::newRow("section break words")
+        << QByteArray(R"({\rtf1 a\sect\sectd\sbkodd\pgwsxn11906\cols2 b\par})")
+        << QByteArrayList{"a\\par\r\n\\pard\\sect\\sectd\\sbkodd\\pgwsxn11906\\cols2\r\n\\pard b\\par"};
     QTest::newRow("metafile unchanged")
         << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
         << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};
@@ -929,8 +1024,15 @@ void tst_RtfReader::savedAs_data()
         << QByteArrayList{"{\\pict\\pngblip\\picw2\\pich3\\picwgoal60\\pichgoal90\r\n" + pictureHex(2, 3).left(16)};
     QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v verborgen}b\v c\'e4\u8364?\{\}\\\tab\v0 d})")
                                  << QByteArrayList{R"(a{\v verborgen})", R"(b{\v c\u228\'3f\u8364\'3f\{\}\\\tab })"};
-    QTest::newRow("footnote as text") << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}})")
-                                      << QByteArrayList{"a[1]\\par", "__________\\par", "[1] N\\par"};
+    QTest::newRow("footnote as a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} N}\par b})")
+        << QByteArrayList{"a{\\super\\chftn}{\\footnote\\plain\\pard\\f0\\fs24{\\super\\chftn} N}\\par\r\n\\pard b\\par\r\n}"};
+    QTest::newRow("endnote as a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote\ftnalt{\super\chftn} N}})")
+        << QByteArrayList{"a{\\super\\chftn}{\\footnote\\ftnalt\\plain\\pard"};
+    QTest::newRow("footnote without a mark gets one")
+        << QByteArray(R"({\rtf1 a*{\footnote * N}b})")
+        << QByteArrayList{"a*{\\super\\chftn}{\\footnote\\plain\\pard\\f0\\fs24{\\super\\chftn} * N}b\\par\r\n}"};
 }
 
 void tst_RtfReader::savedAs()
@@ -955,6 +1057,103 @@ void tst_RtfReader::nestedBulletsShareTheirLists()
     QVERIFY(b.textList() != a.textList());
     QVERIFY(d.textList() != b.textList()); // below another item: a list of its own
     QCOMPARE(a.textList()->count(), 2);
+}
+
+using Edit = std::function<void(QTextDocument &)>;
+
+namespace {
+
+/// Removes the first occurrence of `text` (and, with `block`, the whole
+/// paragraph that holds it).
+Edit removing(const QString &text, bool block = false)
+{
+    return [text, block](QTextDocument &doc) {
+        QTextCursor c = doc.find(text);
+        QVERIFY(!c.isNull());
+        if (block) {
+            c.movePosition(QTextCursor::StartOfBlock);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            if (c.atEnd()) { // the last paragraph: the break before it goes
+                c.movePosition(QTextCursor::StartOfBlock, QTextCursor::MoveAnchor);
+                c.movePosition(QTextCursor::PreviousCharacter);
+                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            }
+        }
+        c.removeSelectedText();
+    };
+}
+
+} // namespace
+
+void tst_RtfReader::editedNotes_data()
+{
+    // Notes read from a file, edited, saved and read again: what keeps its
+    // mark and paragraphs stays a note, the rest stays as the text it shows.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("tagged");
+    const QByteArray one = R"({\rtf1 a{\super\chftn}{\footnote\pard\plain{\super\chftn} N}b\par})";
+    const QByteArray two = R"({\rtf1 a{\super\chftn}{\footnote\pard\plain{\super\chftn} N}b{\super\chftn}{\footnote\pard\plain{\super\chftn} M}c\par})";
+    QTest::newRow("unchanged") << one << Edit([](QTextDocument &) {}) << "a[1]b|__________|[1] N";
+    QTest::newRow("typed in the note")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c(&doc);
+               c.movePosition(QTextCursor::End);
+               c.insertText(QStringLiteral(" mehr"));
+               c.insertBlock();
+               c.insertText(QStringLiteral("neu"));
+           })
+        << "a[1]b|__________|[1] N mehr|neu";
+    QTest::newRow("mark deleted: the note is text")
+        << one << removing(QStringLiteral("[1]")) << "ab|__________|[1] N";
+    QTest::newRow("note deleted: the mark is text")
+        << one << Edit([](QTextDocument &doc) {
+               removing(QStringLiteral("[1] N"), true)(doc);
+               removing(QStringLiteral("__________"), true)(doc);
+           })
+        << "a[1]b";
+    QTest::newRow("text typed after the notes is text")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c(&doc);
+               c.movePosition(QTextCursor::End);
+               c.insertBlock(QTextBlockFormat());
+               c.insertText(QStringLiteral("getippt"));
+           })
+        << "a[1]b|__________|getippt|__________|[1] N";
+    QTest::newRow("typed into the separator")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c = doc.find(QStringLiteral("__________"));
+               c.insertText(QStringLiteral("Anmerkungen"));
+           })
+        << "a[1]b|Anmerkungen|__________|[1] N";
+    QTest::newRow("first of two marks deleted")
+        << two << removing(QStringLiteral("[1]"))
+        << "ab[1]c|__________|[1] N|__________|[1] M";
+    QTest::newRow("first note deleted: its mark still counts")
+        << two << removing(QStringLiteral("[1] N"), true) << "a[1]b[2]c|__________|[2] M";
+    QTest::newRow("second note deleted")
+        << two << removing(QStringLiteral("[2] M"), true) << "a[1]b[2]c|__________|[1] N";
+}
+
+void tst_RtfReader::editedNotes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(Edit, edit);
+    QFETCH(QString, tagged);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    edit(doc);
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again), tagged);
+    // and stable from here on
+    const QByteArray second = rtf::write(again);
+    QTextDocument third;
+    QVERIFY(rtf::read(second, &third));
+    QCOMPARE(render(third), tagged);
+    QCOMPARE(rtf::write(third), second);
 }
 
 void tst_RtfReader::anotherFaceEndsTheCharacterSet()

@@ -63,6 +63,29 @@ void bulletPara(QTextCursor &c, bool first = false)
         c.createList(QTextListFormat::ListDisc);
 }
 
+/// Starts a new paragraph in a numbered list of `style` (a list of its own
+/// when `fresh`), nested at `level`.
+void numberedPara(QTextCursor &c, QTextListFormat::Style style, bool fresh, int level = 0,
+                  const QString &prefix = QString(), const QString &suffix = QString(), bool first = false)
+{
+    para(c, ParaFormat::Left, {720 * (level + 1), -360, 0}, first);
+    static QTextList *last[9] = {};
+    if (!fresh && last[level]) {
+        last[level]->add(c.block());
+        return;
+    }
+    QTextListFormat lf;
+    lf.setStyle(style);
+    lf.setIndent(0);
+    if (!prefix.isNull())
+        lf.setNumberPrefix(prefix);
+    if (!suffix.isNull())
+        lf.setNumberSuffix(suffix);
+    if (level)
+        lf.setProperty(docformat::kListLevel, level);
+    last[level] = c.createList(lf);
+}
+
 std::unique_ptr<QTextDocument> makeDoc(const Build &build)
 {
     auto doc = std::make_unique<QTextDocument>();
@@ -88,6 +111,10 @@ QStringList describe(const QTextDocument &doc)
                            .arg(in.fi)
                            .arg(in.ri)
                            .arg(p.numbering ? "bullet" : "-");
+        if (b.textList() && docformat::isNumbered(b.textList()->format()))
+            line += QStringLiteral("[#%1 %2]").arg(docformat::bulletLevel(b.textList()->format())).arg(b.textList()->itemText(b));
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            line += QStringLiteral("[page]");
         QString lastKey;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const CharFormat f = docformat::charFormat(it.fragment().charFormat(), doc.defaultFont());
@@ -296,6 +323,46 @@ void tst_rtfwriter::controlWords_data()
                           "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
                           "\\fi-200\\li200 zwei\\par\r\n}"}
         << QByteArrayList{};
+    QTest::newRow("numbered list")
+        << Build([](QTextCursor &c) {
+               numberedPara(c, QTextListFormat::ListDecimal, true, 0, QString(), QString(), true);
+               add(c, QStringLiteral("eins"));
+               numberedPara(c, QTextListFormat::ListDecimal, false);
+               add(c, QStringLiteral("zwei"));
+           })
+        << QByteArrayList{"{\\*\\listtable{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\levelfollow0\\levelstartat1"
+                          "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}",
+                          "\\listid2}}\r\n{\\*\\listoverridetable{\\listoverride\\listid2\\listoverridecount0\\ls2}}",
+                          "\\pard\\ls2{\\listtext 1.\\tab}\\fi-360\\li720\\f0\\fs22 eins\\par\r\n"
+                          "\\pard\\ls2{\\listtext 2.\\tab}\\fi-360\\li720 zwei\\par"}
+        << QByteArrayList{"\\pn", "Symbol", "\\ls1"};
+    QTest::newRow("letters with prefix and suffix, roman numbers")
+        << Build([](QTextCursor &c) {
+               numberedPara(c, QTextListFormat::ListLowerAlpha, true, 0, QStringLiteral("("), QStringLiteral(")"), true);
+               add(c, QStringLiteral("a"));
+               numberedPara(c, QTextListFormat::ListLowerAlpha, false);
+               add(c, QStringLiteral("b"));
+               numberedPara(c, QTextListFormat::ListUpperRoman, true, 1);
+               add(c, QStringLiteral("I"));
+               numberedPara(c, QTextListFormat::ListUpperRoman, false, 1);
+               numberedPara(c, QTextListFormat::ListUpperRoman, false, 1);
+               numberedPara(c, QTextListFormat::ListUpperRoman, false, 1);
+               add(c, QStringLiteral("IV"));
+           })
+        << QByteArrayList{"\\levelnfc4\\levelnfcn4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}",
+                          "\\pard\\ls2{\\listtext (a)\\tab}", "\\pard\\ls2{\\listtext (b)\\tab}",
+                          "{\\listlevel\\levelnfc1\\levelnfcn1\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}\\fi-360\\li1440}",
+                          "\\pard\\ls3\\ilvl1{\\listtext I.\\tab}", "\\pard\\ls3\\ilvl1{\\listtext IV.\\tab}"}
+        << QByteArrayList{"\\pn"};
+    QTest::newRow("page break")
+        << Build([](QTextCursor &c) {
+               add(c, QStringLiteral("a"));
+               QTextBlockFormat bf;
+               bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+               c.insertBlock(bf);
+               add(c, QStringLiteral("b"));
+           })
+        << QByteArrayList{"a\\par\r\n\\pard\\page\r\n\\pard b\\par"} << QByteArrayList{};
     QTest::newRow("no symbol font without bullets") << abc(fmt()) << QByteArrayList{"\\fonttbl{\\f0"}
                                                     << QByteArrayList{"Symbol", "\\pn"};
     QTest::newRow("paragraphs") << Build([](QTextCursor &c) {
@@ -382,6 +449,32 @@ void tst_rtfwriter::roundTrip_data()
         add(c, QStringLiteral("zwei"), fmt(CharFormat::Bold));
         para(c);
         add(c, QStringLiteral("nach"));
+    });
+    QTest::newRow("numbered lists between paragraphs") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("vor"));
+        numberedPara(c, QTextListFormat::ListDecimal, true);
+        add(c, QStringLiteral("eins"));
+        numberedPara(c, QTextListFormat::ListLowerAlpha, true, 1, QString(), QStringLiteral(")"));
+        add(c, QStringLiteral("a"));
+        numberedPara(c, QTextListFormat::ListLowerAlpha, false, 1);
+        add(c, QStringLiteral("b"));
+        numberedPara(c, QTextListFormat::ListDecimal, false);
+        add(c, QStringLiteral("zwei"));
+        para(c);
+        add(c, QStringLiteral("dazwischen"));
+        numberedPara(c, QTextListFormat::ListLowerRoman, true);
+        add(c, QStringLiteral("i"));
+        numberedPara(c, QTextListFormat::ListLowerRoman, false);
+        add(c, QStringLiteral("ii"));
+        bulletPara(c);
+        add(c, QStringLiteral("punkt"));
+    });
+    QTest::newRow("page break") << Build([](QTextCursor &c) {
+        add(c, QStringLiteral("a"));
+        QTextBlockFormat bf;
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.insertBlock(bf);
+        add(c, QStringLiteral("b"));
     });
     QTest::newRow("special characters") << Build([](QTextCursor &c) {
         add(c, QStringLiteral("a\tb\\c{d}e äöüß €„“ Ж Ａ 😀 f"));

@@ -200,6 +200,58 @@ int bulletLevel(const QTextListFormat &list)
     return list.hasProperty(kListLevel) ? std::max(0, list.intProperty(kListLevel)) : 0;
 }
 
+static int listNfcOfStyle(int style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman: return 1;
+    case QTextListFormat::ListLowerRoman: return 2;
+    case QTextListFormat::ListUpperAlpha: return 3;
+    case QTextListFormat::ListLowerAlpha: return 4;
+    case QTextListFormat::ListStyleUndefined: return 255;
+    default: return 0;
+    }
+}
+
+QTextListFormat numberedListFormat(int nfc, int level, const QString &prefix, const QString &suffix)
+{
+    QTextListFormat lf;
+    switch (nfc) {
+    case 1: lf.setStyle(QTextListFormat::ListUpperRoman); break;
+    case 2: lf.setStyle(QTextListFormat::ListLowerRoman); break;
+    case 3: lf.setStyle(QTextListFormat::ListUpperAlpha); break;
+    case 4: lf.setStyle(QTextListFormat::ListLowerAlpha); break;
+    case 255: lf.setStyle(QTextListFormat::ListStyleUndefined); break;
+    default: lf.setStyle(QTextListFormat::ListDecimal); break;
+    }
+    lf.setIndent(0);
+    lf.setNumberPrefix(prefix);
+    lf.setNumberSuffix(suffix);
+    if (nfc != listNfcOfStyle(lf.style()))
+        lf.setProperty(kListNfc, nfc);
+    if (level > 0)
+        lf.setProperty(kListLevel, level);
+    return lf;
+}
+
+bool isNumbered(const QTextListFormat &list)
+{
+    switch (list.style()) {
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        return false;
+    default:
+        return true;
+    }
+}
+
+int listNfc(const QTextListFormat &list)
+{
+    if (list.hasProperty(kListNfc))
+        return list.intProperty(kListNfc);
+    return listNfcOfStyle(list.style());
+}
+
 TwipSpacing spacing(const QTextBlockFormat &qt)
 {
     TwipSpacing s;

@@ -83,6 +83,43 @@ QTextCharFormat withoutLinkLook(const QTextCharFormat &qt);
 /// left behind.
 QTextCharFormat afterField(const QTextCharFormat &qt);
 
+/// List format of a numbered list read from RTF: the list (\ls) it belongs
+/// to, so that its levels are written back as one list; the level's number
+/// type as RTF names it (\levelnfc) and its first number (\levelstartat).
+constexpr int kListGroup = QTextFormat::UserProperty + 40;
+constexpr int kListNfc = QTextFormat::UserProperty + 41;
+constexpr int kListStart = QTextFormat::UserProperty + 42;
+/// Block format: the section break (\sect) that ends this paragraph, with
+/// the section's properties written after it (QByteArray, written back as
+/// it is).
+constexpr int kSectionBreak = QTextFormat::UserProperty + 43;
+/// List format of a numbered list read from RTF: the level's \leveltext as
+/// read (QString; level numbers as characters 0-8), written back while the
+/// list's number type, prefix and suffix are still the ones read from it.
+constexpr int kListLevelText = QTextFormat::UserProperty + 44;
+
+/// Footnotes and endnotes, shown after the document's text: the separator
+/// paragraph before them (kNoteSeparator, true), each note's paragraphs
+/// (kNoteBlock: the note's number; kNoteKind: 1 footnote, 2 endnote) and
+/// the note's mark "[n]" in the text and at the note's start (character
+/// format kNoteMark: the number). The writer writes a note whose mark and
+/// paragraphs are both still there as a note at its mark; anything else as
+/// the text it shows.
+constexpr int kNoteMark = QTextFormat::UserProperty + 45;
+constexpr int kNoteBlock = QTextFormat::UserProperty + 46;
+constexpr int kNoteKind = QTextFormat::UserProperty + 47;
+constexpr int kNoteSeparator = QTextFormat::UserProperty + 48;
+
+/// The list format of a numbered level: `nfc` as RTF numbers it (0 decimal,
+/// 1 upper roman, 2 lower roman, 3 upper letter, 4 lower letter, 255 no
+/// number; others are shown as decimal), with the text before and after the
+/// number.
+QTextListFormat numberedListFormat(int nfc, int level, const QString &prefix, const QString &suffix);
+/// True for a list whose items are numbered (not a bullet list).
+bool isNumbered(const QTextListFormat &list);
+/// The RTF number type (\levelnfc) of a numbered list.
+int listNfc(const QTextListFormat &list);
+
 /// Character format: the RTF character set (\fcharset) of a font that is not
 /// an ANSI font (2 symbol, 204 Cyrillic, 77 Mac, ...), and the face it
 /// belongs to (see fontCharset()).

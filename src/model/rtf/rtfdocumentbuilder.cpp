@@ -13,6 +13,9 @@ namespace {
 // lists without any visible change; this keeps list upkeep in QTextDocument
 // (which walks all of a list's blocks on every insertion) linear overall.
 constexpr int kMaxBlocksPerList = 256;
+// A numbered list shows each item's number, so it is split only far beyond
+// the length of real lists (the numbers after the split start anew).
+constexpr int kMaxBlocksPerNumberedList = 2000;
 } // namespace
 
 DocumentBuilder::DocumentBuilder(QTextDocument *doc)
@@ -134,7 +137,25 @@ void DocumentBuilder::addToList(int bulletLevel)
     m_previousBullet = bullet;
 }
 
-void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+void DocumentBuilder::addToNumberedList(int level, const QTextListFormat &format)
+{
+    level = std::clamp(level, 0, kLevels - 1);
+    NumberedLists &open = m_numbered[format.intProperty(docformat::kListGroup)];
+    // An item starts the levels below it afresh.
+    std::fill(std::begin(open.lists) + level + 1, std::end(open.lists), nullptr);
+    QTextList *&list = open.lists[level];
+    if (list && open.blocks[level] < kMaxBlocksPerNumberedList) {
+        list->add(m_cursor.block());
+        ++open.blocks[level];
+    } else {
+        list = m_cursor.createList(format);
+        open.blocks[level] = 1;
+    }
+    m_previousBullet = false;
+}
+
+void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                                  const QTextListFormat *numbered)
 {
     if (m_blockOwed) {
         // The paragraph's text is still one run: its block goes in with its
@@ -149,24 +170,29 @@ void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel
         }
         m_cursor.setBlockFormat(block);
     }
-    addToList(bulletLevel);
+    if (numbered && bulletLevel >= 0)
+        addToNumberedList(bulletLevel, *numbered);
+    else
+        addToList(bulletLevel);
 }
 
-void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                                   const QTextListFormat *numbered)
 {
-    formatBlock(block, bulletLevel, charFormat);
+    formatBlock(block, bulletLevel, charFormat, numbered);
     m_breakPending = true;
     m_blockOwed = true;
     m_blockEmpty = true;
 }
 
-void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat)
+void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                             const QTextListFormat *numbered)
 {
     if (m_finished)
         return;
     m_finished = true;
     if (!m_breakPending)
-        formatBlock(block, bulletLevel, charFormat);
+        formatBlock(block, bulletLevel, charFormat, numbered);
     flush();
 }
 

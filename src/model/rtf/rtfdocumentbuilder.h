@@ -3,7 +3,9 @@
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QHash>
 #include <QTextCursor>
+#include <QTextListFormat>
 #include <QTextImageFormat>
 
 class QTextDocument;
@@ -40,11 +42,18 @@ public:
     /// Ends the current paragraph with the given format. `charFormat` becomes
     /// the format of an empty paragraph. `bulletLevel` is -1 for a paragraph
     /// without bullet, else its list level (0 the outermost).
-    void endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
+    /// `numbered`: the list format of a numbered paragraph (bulletLevel is
+    /// then its level); its list continues its numbers across other
+    /// paragraphs until an item of a level above it comes.
+    void endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                      const QTextListFormat *numbered = nullptr);
     /// Formats the last paragraph unless the data ended with a paragraph mark.
-    void finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
+    void finish(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                const QTextListFormat *numbered = nullptr);
     /// False right after a paragraph end: nothing has been added since.
     bool paragraphOpen() const { return !m_breakPending; }
+    /// True while the current paragraph has no text or picture yet.
+    bool paragraphEmpty() const { return m_blockEmpty; }
     QTextDocument *document() const { return m_doc; }
     /// Inserts the pending run; afterwards earlier format pointers may go.
     void flush();
@@ -52,8 +61,10 @@ public:
 private:
     void startRun(const QTextCharFormat *format);
     void insertOwedBlock(const QTextBlockFormat &block, const QTextCharFormat &charFormat);
-    void formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat);
+    void formatBlock(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                     const QTextListFormat *numbered);
     void addToList(int bulletLevel);
+    void addToNumberedList(int level, const QTextListFormat &format);
     /// The format of the last character in the document (what the cursor
     /// at its end would give a new paragraph), kept without asking the
     /// document each time.
@@ -75,6 +86,12 @@ private:
     QTextList *m_lists[kLevels] = {}; ///< the open list of each level
     int m_listBlocks[kLevels] = {};
     bool m_previousBullet = false;
+    struct NumberedLists
+    {
+        QTextList *lists[kLevels] = {};
+        int blocks[kLevels] = {};
+    };
+    QHash<int, NumberedLists> m_numbered; ///< the open lists of each numbered list (kListGroup)
 };
 
 } // namespace rtf

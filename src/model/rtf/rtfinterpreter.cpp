@@ -39,7 +39,7 @@ enum class Id : unsigned char {
     FontTable, ColorTable, ListTable, ListOverrideTable, Pn, ListText, FieldResult, SkipDest, KeepDest, Field, FldRslt,
     ShpPict, // a picture for current readers, kept with the one for older readers after it
     // font, colour and list tables
-    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride,
+    FCharset, Cpg, Red, Green, Blue, List, ListLevel, LevelNfc, ListId, ListOverride, LevelStart,
     // old-style numbering
     PnBullet, PnNumbered,
     // character
@@ -48,7 +48,7 @@ enum class Id : unsigned char {
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
     Sb, Sa, Sl, SlMult, Tx, TabKind,
     // notes and pictures
-    FootnoteMark, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    Page, Sect, FootnoteMark, NoteAlt, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
     Par, Line, Cell, Row,
     // characters
@@ -131,7 +131,7 @@ constexpr Keyword kKeywords[] = {
     {"protusertbl", Kind::Destination, Id::SkipDest, 0},
     {"listpicture", Kind::Destination, Id::SkipDest, 0},
     {"listname", Kind::Destination, Id::SkipDest, 0},
-    {"leveltext", Kind::Destination, Id::SkipDest, 0},
+    {"leveltext", Kind::Destination, Id::ListTable, D(Destination::LevelText)},
     {"levelnumbers", Kind::Destination, Id::SkipDest, 0},
     {"pntxta", Kind::Destination, Id::SkipDest, 0},
     {"pntxtb", Kind::Destination, Id::SkipDest, 0},
@@ -184,6 +184,7 @@ constexpr Keyword kKeywords[] = {
     {"levelnfcn", Kind::Value, Id::LevelNfc, 0},
     {"listid", Kind::Value, Id::ListId, 0},
     {"listoverride", Kind::Flag, Id::ListOverride, 0},
+    {"levelstartat", Kind::Value, Id::LevelStart, 1},
     // old-style numbering: a bullet or a number
     {"pnlvlblt", Kind::Flag, Id::PnBullet, 0},
     {"pnlvlbody", Kind::Flag, Id::PnNumbered, 0},
@@ -239,6 +240,7 @@ constexpr Keyword kKeywords[] = {
     {"tqdec", Kind::Flag, Id::TabKind, QTextOption::DelimiterTab},
     // notes and pictures
     {"chftn", Kind::Flag, Id::FootnoteMark, 0},
+    {"ftnalt", Kind::Flag, Id::NoteAlt, 0},
     {"pngblip", Kind::Flag, Id::PictType, 1},
     {"jpegblip", Kind::Flag, Id::PictType, 2},
     {"picw", Kind::Value, Id::PicW, 0},
@@ -250,9 +252,9 @@ constexpr Keyword kKeywords[] = {
     // breaks: the control counts a line break as a paragraph break, so
     // every break becomes a real paragraph
     {"par", Kind::Flag, Id::Par, 0},
-    {"sect", Kind::Flag, Id::Par, 0},
+    {"sect", Kind::Flag, Id::Sect, 0},
     {"line", Kind::Flag, Id::Line, 0},
-    {"page", Kind::Flag, Id::Line, 0},
+    {"page", Kind::Flag, Id::Page, 0},
     {"column", Kind::Flag, Id::Line, 0},
     {"cell", Kind::Flag, Id::Cell, 0},
     {"nestcell", Kind::Flag, Id::Cell, 0},
@@ -412,6 +414,20 @@ void Interpreter::run(QByteArrayView data)
             }
             flushHex();
         }
+        if (m_sectionWords) {
+            // The section's properties: the words after \sect that the
+            // reader does not know, up to anything else.
+            if (t.type == Token::Word && m_ucSkip == 0 && (t.name == "sectd" || !lookup(t.name))) {
+                if (m_section.size() < 4096) {
+                    m_section.append('\\').append(t.name);
+                    if (t.hasParam)
+                        m_section.append(QByteArray::number(t.param));
+                }
+                continue;
+            }
+            if (t.type != Token::GroupEnd) // "\\sect }\\sectd ..." as Word writes it
+                m_sectionWords = false;
+        }
         const bool groupStart = m_groupStart;
         m_groupStart = false;
         const bool star = m_star;
@@ -492,8 +508,8 @@ void Interpreter::run(QByteArrayView data)
         appendNotes();
         return;
     }
-    const int level = bulletLevel(top().para);
-    m_builder.finish(blockFormat(top().para, level), level, currentCharFormat());
+    const int level = listLevel(top().para);
+    m_builder.finish(withBreak(blockFormat(top().para, level)), level, currentCharFormat(), numberFormat(top().para));
 }
 
 void Interpreter::pushGroup()
@@ -607,6 +623,13 @@ void Interpreter::destination(Destination d)
         break;
     case Destination::Pn:
         m_pnBullet = false;
+        break;
+    case Destination::LevelText:
+        if (s.dest != Destination::ListTable || m_lists.empty() || m_lists.back().levels.empty()) {
+            enterSkip();
+            return;
+        }
+        m_lists.back().levels.back().text.clear();
         break;
     case Destination::ListText:
         if (s.dest != Destination::ListText) {
@@ -774,12 +797,20 @@ void Interpreter::word(const Token &t)
             m_lists.emplace_back();
         break;
     case Id::ListLevel:
-        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16)
+        if (s.dest == Destination::ListTable && !m_lists.empty() && m_lists.back().levelNfc.size() < 16) {
             m_lists.back().levelNfc.push_back(0);
+            m_lists.back().levels.emplace_back();
+        }
         break;
     case Id::LevelNfc:
-        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty())
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levelNfc.empty()) {
             m_lists.back().levelNfc.back() = value;
+            m_lists.back().levels.back().nfc = value;
+        }
+        break;
+    case Id::LevelStart:
+        if (s.dest == Destination::ListTable && !m_lists.empty() && !m_lists.back().levels.empty())
+            m_lists.back().levels.back().start = qBound(0, value, 32767);
         break;
     case Id::ListId:
         if (s.dest == Destination::ListTable && !m_lists.empty()) {
@@ -876,6 +907,10 @@ void Interpreter::word(const Token &t)
         if (isBody(s.dest))
             footnoteMark();
         break;
+    case Id::NoteAlt:
+        if (s.dest == Destination::Note && m_currentNote > 0)
+            m_noteKinds.insert(m_currentNote, 2);
+        break;
     case Id::PictType:
     case Id::PicW:
     case Id::PicH:
@@ -890,6 +925,13 @@ void Interpreter::word(const Token &t)
     case Id::Par:
     case Id::Line:
         if (isBody(s.dest))
+            paragraphEnd();
+        break;
+    case Id::Page:
+    case Id::Sect:
+        if (s.dest == Destination::Text)
+            breakBefore(k->id == Id::Sect);
+        else if (isBody(s.dest))
             paragraphEnd();
         break;
     case Id::Cell:
@@ -1031,6 +1073,10 @@ void Interpreter::textBytes(QByteArrayView bytes)
         return;
     }
     const int cp = codePage();
+    if (d == Destination::LevelText) {
+        levelText(decodeRun(bytes, cp));
+        return;
+    }
     if (isAscii(bytes) && cp != codepages::kSymbolCodePage && cp != codepages::kSymbolFontCodePage) {
         emitLatin1(bytes);
         return;
@@ -1041,6 +1087,11 @@ void Interpreter::textBytes(QByteArrayView bytes)
 void Interpreter::flushHex()
 {
     const QByteArray bytes = std::exchange(m_hex, QByteArray());
+    if (top().dest == Destination::LevelText) {
+        // The level numbers are bytes 0 to 8: kept as they are.
+        levelText(decodeRun(bytes, codePage()));
+        return;
+    }
     emitDecoded(decodeRun(bytes, codePage()));
 }
 
@@ -1095,6 +1146,9 @@ void Interpreter::emitText(QStringView s)
         }
         addText(s, currentCharFormat());
         return;
+    case Destination::LevelText:
+        levelText(s);
+        return;
     case Destination::ListText:
         if (m_listText.size() < 256)
             m_listText.append(s);
@@ -1143,6 +1197,31 @@ void Interpreter::emitLatin1(QByteArrayView s)
     emitText(QString::fromLatin1(s));
 }
 
+void Interpreter::breakBefore(bool section)
+{
+    if (!m_builder.paragraphEmpty() || m_listTextPending || m_pendingTabs > 0)
+        paragraphEnd();
+    if (section) {
+        m_sectionPending = true;
+        m_sectionWords = true;
+        m_section = QByteArrayLiteral("\\sect");
+    } else {
+        m_pageBreakPending = true;
+    }
+}
+
+QTextBlockFormat Interpreter::withBreak(const QTextBlockFormat &block)
+{
+    QTextBlockFormat b = block;
+    if (std::exchange(m_pageBreakPending, false))
+        b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (std::exchange(m_sectionPending, false)) {
+        b.setProperty(docformat::kSectionBreak, m_section);
+        m_sectionWords = false;
+    }
+    return b;
+}
+
 void Interpreter::paragraphEnd()
 {
     flushHidden();
@@ -1151,17 +1230,25 @@ void Interpreter::paragraphEnd()
     markFieldContent();
     const int level = bulletLevel(top().para);
     if (top().dest == Destination::Note) {
+        if (m_noteMarkOwed)
+            noteOwedMark();
         NoteItem item;
         item.kind = NoteItem::Paragraph;
         item.blockFormat = blockFormat(top().para, level);
         item.bulletLevel = level;
         item.charFormat = *currentCharFormat();
+        item.note = m_currentNote;
         m_notes.push_back(std::move(item));
         m_noteParaOpen = false;
         return;
     }
     beforeBodyText();
-    m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    const int listed = listLevel(top().para);
+    if (m_pageBreakPending || m_sectionPending)
+        m_builder.endParagraph(withBreak(blockFormat(top().para, listed)), listed, currentCharFormat(),
+                               numberFormat(top().para));
+    else
+        m_builder.endParagraph(blockFormat(top().para, listed), listed, currentCharFormat(), numberFormat(top().para));
 }
 
 /// Text of the document or of a note.
@@ -1176,6 +1263,11 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
         m_builder.addText(s, format);
         return;
     }
+    if (m_noteMarkOwed) {
+        noteOwedMark();
+        if (format == &m_markFormat)
+            format = currentCharFormat();
+    }
     m_noteParaOpen = true;
     if (!m_notes.empty() && m_notes.back().kind == NoteItem::Text && m_notes.back().source == format) {
         m_notes.back().text.append(s);
@@ -1185,6 +1277,7 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
     item.text = s.toString();
     item.charFormat = *format;
     item.source = format;
+    item.note = m_currentNote;
     m_notes.push_back(std::move(item));
 }
 
@@ -1203,10 +1296,13 @@ void Interpreter::addImage(const QTextImageFormat &picture)
         m_builder.addImage(image);
         return;
     }
+    if (m_noteMarkOwed)
+        noteOwedMark();
     m_noteParaOpen = true;
     NoteItem item;
     item.kind = NoteItem::Image;
     item.charFormat = image;
+    item.note = m_currentNote;
     m_notes.push_back(std::move(item));
 }
 
@@ -1648,6 +1744,14 @@ void Interpreter::noteStart()
 {
     m_currentNote = std::exchange(m_markPending, 0);
     m_noteParaOpen = false;
+    m_noteMarkOwed = false;
+    if (m_currentNote == 0 && m_noteCount < 1000000) {
+        // A note without an automatic mark gets one, which ties it to its
+        // place; the note then starts with it too.
+        m_currentNote = ++m_noteCount;
+        addMark(m_currentNote);
+        m_noteMarkOwed = true;
+    }
 }
 
 void Interpreter::noteEnd(const GroupState &note)
@@ -1660,6 +1764,7 @@ void Interpreter::noteEnd(const GroupState &note)
         item.blockFormat = blockFormat(note.para, level);
         item.bulletLevel = level;
         item.charFormat = *charFormat(note.chr);
+        item.note = m_currentNote;
         m_notes.push_back(std::move(item));
     }
     m_noteParaOpen = false;
@@ -1670,15 +1775,53 @@ void Interpreter::noteEnd(const GroupState &note)
 /// new note, whose text then follows; in the note it repeats that number.
 void Interpreter::footnoteMark()
 {
+    if (top().chr.hidden)
+        return; // a hidden mark counts no note
     int n = 0;
     if (top().dest == Destination::Note) {
         if (m_currentNote == 0)
             m_currentNote = ++m_noteCount;
         n = m_currentNote;
+        m_noteMarkOwed = false;
     } else {
         n = m_markPending = ++m_noteCount;
     }
-    emitText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')));
+    addMark(n);
+}
+
+/// A note that had no mark of its own starts with the one it was given.
+void Interpreter::noteOwedMark()
+{
+    m_noteMarkOwed = false;
+    addMark(m_currentNote);
+    m_markSpaceFormat = withoutFields(*currentCharFormat());
+    addText(u" ", &m_markSpaceFormat);
+}
+
+/// A format as text the program adds (a note's mark) gets it: no part of a
+/// field or link the file's text around it belongs to.
+QTextCharFormat Interpreter::withoutFields(QTextCharFormat f)
+{
+    f = docformat::withoutLinkLook(f);
+    for (const int property : {int(docformat::kFieldInstruction), int(docformat::kFieldNumber),
+                               int(docformat::kFieldOuter), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref),
+                               int(QTextFormat::TextToolTip)})
+        f.clearProperty(property);
+    return f;
+}
+
+void Interpreter::addMark(int n)
+{
+    if (top().chr.hidden)
+        return;
+    m_markFormat = withoutFields(*currentCharFormat());
+    m_markFormat.setProperty(docformat::kNoteMark, n);
+    addText(QString(QLatin1Char('[') + QString::number(n) + QLatin1Char(']')), &m_markFormat);
+    if (top().dest == Destination::Note) {
+        m_notes.back().source = nullptr;
+    } else {
+        m_builder.flush();
+    }
 }
 
 /// The notes, after the document's own text and a separator line.
@@ -1687,21 +1830,37 @@ void Interpreter::appendNotes()
     const int level = bulletLevel(top().para);
     if (m_builder.paragraphOpen())
         m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
+    // The line is the program's, not the file's: in the document's own font,
+    // the same when the notes are read back from the program's file.
     CharState plain;
-    plain.font = m_deff;
+    plain.font = -1;
     const QTextCharFormat separatorFormat = *charFormat(plain);
     m_builder.addText(QStringLiteral("__________"), &separatorFormat);
-    m_builder.endParagraph(blockFormat(ParaState(), -1), -1, &separatorFormat);
+    QTextBlockFormat separator = blockFormat(ParaState(), -1);
+    separator.setProperty(docformat::kNoteSeparator, true);
+    m_builder.endParagraph(separator, -1, &separatorFormat);
     for (const NoteItem &item : m_notes) {
         switch (item.kind) {
         case NoteItem::Text: m_builder.addText(item.text, &item.charFormat); break;
         case NoteItem::Image: m_builder.addImage(item.charFormat.toImageFormat()); break;
-        case NoteItem::Paragraph:
-            m_builder.endParagraph(item.blockFormat, item.bulletLevel, &item.charFormat);
+        case NoteItem::Paragraph: {
+            QTextBlockFormat block = item.blockFormat;
+            if (item.note > 0) {
+                block.setProperty(docformat::kNoteBlock, item.note);
+                block.setProperty(docformat::kNoteKind, m_noteKinds.value(item.note, 1));
+            }
+            m_builder.endParagraph(block, item.bulletLevel, &item.charFormat);
             break;
         }
+        }
     }
-    m_builder.finish(QTextBlockFormat(), -1, &separatorFormat);
+    // A note the data ended in keeps its last paragraph.
+    QTextBlockFormat last;
+    if (const NoteItem &item = m_notes.back(); item.kind != NoteItem::Paragraph && item.note > 0) {
+        last.setProperty(docformat::kNoteBlock, item.note);
+        last.setProperty(docformat::kNoteKind, m_noteKinds.value(item.note, 1));
+    }
+    m_builder.finish(last, -1, &separatorFormat);
     m_builder.flush();
 }
 
@@ -1830,7 +1989,7 @@ void Interpreter::resolveListText()
         return;
     m_listTextPending = false;
     const QString text = std::exchange(m_listText, QString());
-    if (isBullet(top().para) || top().dest != Destination::Text)
+    if (isBullet(top().para) || numberedLevel(top().para) || top().dest != Destination::Text)
         return;
     m_builder.addText(text, charFormat(m_listTextChar));
 }
@@ -1857,6 +2016,87 @@ bool Interpreter::isBullet(const ParaState &p) const
 int Interpreter::bulletLevel(const ParaState &p) const
 {
     return isBullet(p) ? p.ilvl : -1;
+}
+
+const Interpreter::ListLevel *Interpreter::numberedLevel(const ParaState &p) const
+{
+    if (p.ls <= 0 || p.pnBullet)
+        return nullptr;
+    auto it = m_overrides.constFind(p.ls);
+    if (it == m_overrides.constEnd())
+        return nullptr;
+    const int index = m_listById.value(*it, -1);
+    if (index < 0)
+        return nullptr;
+    const List &l = m_lists[static_cast<size_t>(index)];
+    if (l.levels.empty())
+        return nullptr;
+    const size_t level = std::min<size_t>(static_cast<size_t>(p.ilvl), l.levels.size() - 1);
+    return l.levels[level].nfc == 23 ? nullptr : &l.levels[level];
+}
+
+int Interpreter::listLevel(const ParaState &p) const
+{
+    return isBullet(p) || numberedLevel(p) ? p.ilvl : -1;
+}
+
+/// The number of a level: its type, and the text around the level's own
+/// number in \leveltext (a length, then text with the levels' numbers as
+/// characters 0 to 8). Numbers of the levels above ("1.1.") cannot be shown:
+/// only the text after them is kept.
+const QTextListFormat *Interpreter::numberFormat(const ParaState &p)
+{
+    const ListLevel *level = numberedLevel(p);
+    if (!level)
+        return nullptr;
+    const qint64 key = (qint64(p.ls) << 8) | p.ilvl;
+    auto it = m_numberFormats.find(key);
+    if (it == m_numberFormats.end()) {
+        QString prefix, suffix;
+        QStringView text = level->text;
+        if (!text.isEmpty()) {
+            const qsizetype length = text.front().unicode();
+            text = text.sliced(1);
+            if (length < text.size())
+                text = text.left(length);
+            if (text.endsWith(u';'))
+                text.chop(1);
+        }
+        bool own = false, other = false;
+        for (QChar c : text) {
+            if (c.unicode() < 9) {
+                if (own)
+                    break;
+                own = c.unicode() == p.ilvl;
+                other = !own;
+                if (other)
+                    prefix.clear();
+                continue;
+            }
+            if (own)
+                suffix.append(c);
+            else if (!other)
+                prefix.append(c);
+        }
+        QTextListFormat lf = docformat::numberedListFormat(level->nfc, p.ilvl, prefix, suffix);
+        lf.setProperty(docformat::kListGroup, p.ls);
+        lf.setProperty(docformat::kListLevelText, level->text);
+        if (level->start != 1)
+            lf.setProperty(docformat::kListStart, level->start);
+        if (m_numberFormats.size() > 100000)
+            m_numberFormats.clear();
+        it = m_numberFormats.insert(key, lf);
+    }
+    return &it.value();
+}
+
+void Interpreter::levelText(QStringView s)
+{
+    if (m_lists.empty() || m_lists.back().levels.empty())
+        return;
+    QString &text = m_lists.back().levels.back().text;
+    if (text.size() < 256)
+        text.append(s.left(256 - text.size()));
 }
 
 const QTextCharFormat *Interpreter::charFormat(const CharState &s)

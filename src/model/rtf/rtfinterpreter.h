@@ -11,6 +11,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextImageFormat>
+#include <QTextListFormat>
 #include <QList>
 #include <optional>
 #include <unordered_map>
@@ -35,6 +36,7 @@ enum class Destination : unsigned char {
     ListText,          ///< \pntext, \listtext: the number or bullet as plain text
     Note,              ///< \footnote (and endnotes): text kept for the end of the document
     Pict,              ///< \pict: a picture's properties and data
+    LevelText,         ///< \leveltext: a list level's number text
     Skip               ///< anything that is not text (\info, \stylesheet, ...)
 };
 
@@ -112,15 +114,22 @@ struct BlockKeyHash
 /// ends to the document builder.
 ///
 /// Lists: a paragraph is bulleted when its \pn says \pnlvlblt or its \ls
-/// list level has a bullet (\levelnfc23); the bullet text a writer adds for
-/// other readers (\pntext, \listtext) is then dropped. The control knows no
-/// numbering, so a numbered paragraph stays a plain paragraph and keeps its
-/// number text ("1.<tab>") from that group, as a reader without lists shows it.
+/// list level has a bullet (\levelnfc23), and numbered when its \ls list
+/// level has a number (a QTextList per list and level, numbering on across
+/// other paragraphs, a level starting afresh below an item above it); the
+/// number or bullet text a writer adds for other readers (\pntext,
+/// \listtext) is then dropped. Old-style numbering (\pn without \ls) stays
+/// a plain paragraph that keeps its number text ("1.<tab>").
+///
+/// \page and \sect end the paragraph (unless it is still empty) and mark the
+/// next one: a page break before it, or the section break with the words
+/// after \sect (docformat::kSectionBreak).
 ///
 /// Footnotes and endnotes: the control has no notes, so a note's mark stays
-/// in the text where it was ("[1]" for a numbered mark) and the notes follow
-/// the document's own text, after a separator line, each starting with its
-/// mark ("[1] Text of the note"). Pictures in PNG or JPEG are shown; other
+/// in the text where it was ("[1]"; a note without \chftn gets one) and the
+/// notes follow the document's own text, after a separator line, each
+/// starting with its mark ("[1] Text of the note"). Marks, separator and the
+/// notes' paragraphs carry the docformat::kNote* properties that tie them. Pictures in PNG or JPEG are shown; other
 /// pictures are kept as they were read (written back unchanged) and shown as
 /// a box of their size.
 class Interpreter
@@ -161,16 +170,25 @@ private:
         QTextBlockFormat blockFormat;
         int bulletLevel = -1;
         const QTextCharFormat *source = nullptr; ///< the format text was added with
+        int note = 0; ///< the note's number
     };
     struct ColorEntry
     {
         QColor color;
         bool automatic = true;
     };
+    /// A level of a list in the list table.
+    struct ListLevel
+    {
+        int nfc = 0;
+        int start = 1;
+        QString text; ///< \leveltext: a length, then text with level numbers as characters 0-8
+    };
     struct List
     {
         int id = 0;
         std::vector<int> levelNfc;
+        std::vector<ListLevel> levels;
     };
 
     GroupState &top() { return m_stack.back(); }
@@ -214,11 +232,20 @@ private:
     void emitLatin1(QByteArrayView s);
     void beforeBodyText();
     void paragraphEnd();
+    /// \page and \sect: the paragraph ends (unless nothing was added to it)
+    /// and the next one starts on a new page or section.
+    void breakBefore(bool section);
+    /// The block format of the paragraph ending now, with a pending break.
+    QTextBlockFormat withBreak(const QTextBlockFormat &block);
     void addText(QStringView s, const QTextCharFormat *format);
     void addImage(const QTextImageFormat &image);
     void noteStart();
     void noteEnd(const GroupState &note);
     void footnoteMark();
+    /// The mark "[n]" of note `n`, tied to it, as text of the body or note.
+    static QTextCharFormat withoutFields(QTextCharFormat f);
+    void addMark(int n);
+    void noteOwedMark();
     void appendNotes();
     void pictWord(Id id, int value);
     void pictText(QByteArrayView bytes);
@@ -235,6 +262,14 @@ private:
     QString decodeRun(QByteArrayView bytes, int cp) const;
     bool endsInLeadByte() const;
     bool isBullet(const ParaState &p) const;
+    /// The list level of a paragraph numbered by the list table, or null.
+    const ListLevel *numberedLevel(const ParaState &p) const;
+    /// Bullet or number: the paragraph's list level, -1 when it has none.
+    int listLevel(const ParaState &p) const;
+    /// The list format of a numbered paragraph (null for others): one per
+    /// list and level, kept for the document.
+    const QTextListFormat *numberFormat(const ParaState &p);
+    void levelText(QStringView s);
 
     const QTextCharFormat *charFormat(const CharState &s);
     const QTextCharFormat *currentCharFormat() { return charFormat(top().chr); }
@@ -269,10 +304,15 @@ private:
     std::vector<List> m_lists;
     QHash<int, int> m_listById; // \listid -> index in m_lists
     QHash<int, int> m_overrides; // ls -> list id
+    QHash<qint64, QTextListFormat> m_numberFormats; // (ls, level) -> list format
     int m_overrideListId = 0;
     int m_overrideLs = 0;
     bool m_pnBullet = false;
 
+    bool m_pageBreakPending = false;
+    bool m_sectionPending = false;
+    bool m_sectionWords = false; ///< the words after \sect are being kept
+    QByteArray m_section;        ///< \sect and the section's words after it
     QString m_listText;
     CharState m_listTextChar;
     bool m_listTextPending = false;
@@ -294,6 +334,10 @@ private:
     int m_markPending = 0; // number of a mark whose note has not come yet
     int m_currentNote = 0;
     bool m_noteParaOpen = false;
+    QHash<int, int> m_noteKinds; // note number -> 2 for an endnote
+    bool m_noteMarkOwed = false; // the note's own start still lacks its mark
+    QTextCharFormat m_markFormat;
+    QTextCharFormat m_markSpaceFormat; ///< of the blank after a mark the program gave a note
 
     struct Keep
     {

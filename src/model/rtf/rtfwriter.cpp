@@ -7,10 +7,12 @@
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QImageReader>
 #include <QTextImageFormat>
 #include <QTextOption>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -107,15 +109,21 @@ public:
     QByteArray run()
     {
         for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
-            m_nestedBullets = block.textList() && docformat::bulletLevel(block.textList()->format()) > 0;
+            m_nestedBullets = block.textList() && !docformat::isNumbered(block.textList()->format())
+                               && docformat::bulletLevel(block.textList()->format()) > 0;
         if (m_nestedBullets)
             symbolFont(); // the list table names it
+        collectNumberedLists();
         // Plain text needs about one byte per character; formatting adds a little.
         m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
         // Every paragraph ends with \par, the last one too, as word processors
         // write it: readers take a \par before the closing brace as the end of
         // the last paragraph, not as the start of an empty one.
+        collectNotes();
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (isWrittenAsNote(block))
+                continue;
+            writeBreak(block.blockFormat());
             writeBlock(block);
             controlWord("\\par");
             newLine();
@@ -142,19 +150,31 @@ private:
             h.append(";}");
         }
         h.append("}\r\n");
-        if (m_nestedBullets) {
+        if (m_nestedBullets || !m_numbered.empty()) {
             // Nested bullets: the levels in a list table. Documents with one
             // level keep the older \pn bullets that every reader knows.
             const QByteArray sym = QByteArray::number(m_symbolFont);
-            h.append("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid");
-            for (int level = 0; level < 9; ++level)
+            h.append("{\\*\\listtable");
+            if (m_nestedBullets)
+                h.append("{\\list\\listtemplateid1\\listhybrid");
+            for (int level = 0; level < 9 && m_nestedBullets; ++level)
                 h.append("{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1"
                          "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f")
                     .append(sym)
                     .append("\\fi-360\\li")
                     .append(QByteArray::number(720 * (level + 1)))
                     .append('}');
-            h.append("\\listid1}}\r\n{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n");
+            if (m_nestedBullets)
+                h.append("\\listid1}");
+            for (const NumberedList &list : m_numbered)
+                appendNumberedList(h, list);
+            h.append("}\r\n{\\*\\listoverridetable");
+            if (m_nestedBullets)
+                h.append("{\\listoverride\\listid1\\listoverridecount0\\ls1}");
+            for (const NumberedList &list : m_numbered)
+                h.append("{\\listoverride\\listid").append(QByteArray::number(list.ls))
+                    .append("\\listoverridecount0\\ls").append(QByteArray::number(list.ls)).append('}');
+            h.append("}\r\n");
         }
         h.append("{\\colortbl ;");
         for (const QRgb rgb : m_colors) {
@@ -243,6 +263,161 @@ private:
         return stateFor(QTextCharFormat());
     }
 
+    /// A numbered list of the list table: its levels as they were read, or
+    /// made from the Qt list's style, prefix and suffix.
+    struct NumberedList
+    {
+        int ls = 0;
+        std::array<std::optional<QTextListFormat>, 9> levels;
+        std::array<docformat::TwipIndents, 9> indents;
+    };
+
+    /// Numbered lists: the Qt lists of one list read from a file (kListGroup)
+    /// are its levels; any other numbered Qt list is a list of its own.
+    void collectNumberedLists()
+    {
+        QHash<qint64, int> byGroup; // group, or a Qt list of no group -> index in m_numbered
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            QTextList *list = block.textList();
+            if (!list || !docformat::isNumbered(list->format()) || m_numberedLs.contains(list))
+                continue;
+            const QTextListFormat lf = list->format();
+            const qint64 key = lf.hasProperty(docformat::kListGroup)
+                                   ? qint64(lf.intProperty(docformat::kListGroup))
+                                   : (qint64(1) << 40) + list->objectIndex();
+            auto it = byGroup.constFind(key);
+            int index;
+            if (it == byGroup.constEnd()) {
+                index = int(m_numbered.size());
+                NumberedList nl;
+                nl.ls = index + 2; // 1 is the bullets'
+                m_numbered.push_back(nl);
+                byGroup.insert(key, index);
+            } else {
+                index = *it;
+            }
+            const int level = std::clamp(docformat::bulletLevel(lf), 0, 8);
+            NumberedList &nl = m_numbered[size_t(index)];
+            if (!nl.levels[size_t(level)]) {
+                nl.levels[size_t(level)] = lf;
+                nl.indents[size_t(level)] = docformat::indents(block.blockFormat());
+            }
+            m_numberedLs.insert(list, {nl.ls, level});
+        }
+    }
+
+    /// The \leveltext of a level: a length, then the text with the level
+    /// numbers as characters 0 to 8.
+    static QString levelText(const QTextListFormat &lf, int level)
+    {
+        if (lf.hasProperty(docformat::kListLevelText)) {
+            const QString raw = lf.stringProperty(docformat::kListLevelText);
+            if (!raw.isEmpty())
+                return raw;
+        }
+        QString text = lf.numberPrefix();
+        if (lf.style() != QTextListFormat::ListStyleUndefined)
+            text += QChar(char16_t(level));
+        text += numberSuffix(lf);
+        return QChar(char16_t(text.size())) + text + QLatin1Char(';');
+    }
+
+    /// Text of the list table: ASCII as it is, other characters escaped.
+    static void appendTableText(QByteArray &out, QStringView text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u == '\\' || u == '{' || u == '}') {
+                if (u == '\\' || u == '{' || u == '}')
+                    out.append('\\').append(char(u));
+                else
+                    out.append("\\'").append(kHex[u >> 4]).append(kHex[u & 15]);
+            } else if (u < 0x80) {
+                out.append(char(u));
+            } else if (const int b = codepages::unicodeToCp1252(u); b >= 0) {
+                out.append("\\'").append(kHex[b >> 4]).append(kHex[b & 15]);
+            } else {
+                appendUnicode(out, u);
+            }
+        }
+    }
+
+    void appendNumberedList(QByteArray &h, const NumberedList &list) const
+    {
+        const QByteArray id = QByteArray::number(list.ls);
+        h.append("{\\list\\listtemplateid").append(id);
+        for (int level = 0; level < 9; ++level) {
+            const QTextListFormat lf = list.levels[size_t(level)]
+                                           ? *list.levels[size_t(level)]
+                                           : docformat::numberedListFormat(0, level, QString(), QStringLiteral("."));
+            const QByteArray nfc = QByteArray::number(docformat::listNfc(lf));
+            const int start = lf.hasProperty(docformat::kListStart) ? lf.intProperty(docformat::kListStart) : 1;
+            h.append("{\\listlevel\\levelnfc").append(nfc).append("\\levelnfcn").append(nfc);
+            h.append("\\leveljc0\\levelfollow0\\levelstartat").append(QByteArray::number(start));
+            const QString text = levelText(lf, level);
+            h.append("{\\leveltext");
+            appendTableText(h, text);
+            h.append("}{\\levelnumbers");
+            for (qsizetype i = 1; i < text.size(); ++i)
+                if (text.at(i).unicode() < 9)
+                    h.append("\\'").append(kHex[(i >> 4) & 15]).append(kHex[i & 15]);
+            h.append(";}");
+            docformat::TwipIndents in = list.indents[size_t(level)];
+            if (!list.levels[size_t(level)])
+                in = {720 * (level + 1), -360, 0};
+            h.append("\\fi").append(QByteArray::number(in.fi)).append("\\li").append(QByteArray::number(in.li));
+            h.append('}');
+        }
+        h.append("\\listid").append(id).append('}');
+    }
+
+    /// Qt puts a dot after the number of a list that names no suffix.
+    static QString numberSuffix(const QTextListFormat &lf)
+    {
+        return lf.hasProperty(QTextFormat::ListNumberSuffix) ? lf.numberSuffix() : QStringLiteral(".");
+    }
+
+    /// The number of a list item as text: what readers without lists show.
+    /// The blocks are written in order, so each list counts its own items
+    /// (QTextList::itemNumber() searches the list).
+    QString itemText(const QTextBlock &block)
+    {
+        const QTextList *list = block.textList();
+        const QTextListFormat lf = list->format();
+        const int start = lf.hasProperty(docformat::kListStart) ? lf.intProperty(docformat::kListStart) : 1;
+        const int n = m_itemCounts[list]++ + start;
+        QString number;
+        switch (lf.style()) {
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha:
+            for (int v = n; v > 0; v = (v - 1) / 26)
+                number.prepend(QChar(u'a' + (v - 1) % 26));
+            break;
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman:
+            if (n > 0 && n < 4000) {
+                static const std::pair<int, const char *> kRoman[] = {
+                    {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+                    {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+                int v = n;
+                for (const auto &[value, digits] : kRoman)
+                    for (; v >= value; v -= value)
+                        number += QLatin1String(digits);
+            } else {
+                number = QString::number(n);
+            }
+            break;
+        case QTextListFormat::ListStyleUndefined:
+            break;
+        default:
+            number = QString::number(n);
+            break;
+        }
+        if (lf.style() == QTextListFormat::ListUpperAlpha || lf.style() == QTextListFormat::ListUpperRoman)
+            number = number.toUpper();
+        return lf.numberPrefix() + number + numberSuffix(lf);
+    }
+
     void controlWord(const char *word)
     {
         m_out.append(word);
@@ -283,11 +458,150 @@ private:
         m_state = s;
     }
 
+    /// The notes that go back into the file as notes: a mark "[n]" in the
+    /// text, outside the notes, whose note still has paragraphs. The rest is
+    /// written as the text it shows.
+    void collectNotes()
+    {
+        QHash<int, std::vector<QTextBlock>> notes;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat bf = block.blockFormat();
+            if (const int n = bf.intProperty(docformat::kNoteBlock); n > 0)
+                notes[n].push_back(block);
+            else if (bf.boolProperty(docformat::kNoteSeparator))
+                m_separator = block;
+        }
+        if (notes.isEmpty())
+            return;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().intProperty(docformat::kNoteBlock) > 0)
+                continue;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const int n = it.fragment().charFormat().intProperty(docformat::kNoteMark);
+                if (n <= 0 || m_notes.contains(n) || !notes.contains(n)
+                    || it.fragment().text() != markText(n))
+                    continue;
+                m_notes.insert(n, {it.fragment().position(), notes.value(n)});
+                m_lastNoteMark = std::max(m_lastNoteMark, it.fragment().position());
+                for (const QTextBlock &b : notes.value(n))
+                    m_noteBlocks.insert(b.blockNumber());
+            }
+        }
+        // The separator goes with the notes when nothing was typed into it
+        // and all that follows it goes into the file as notes.
+        if (m_separator.isValid() && m_separator.text() != QLatin1String("__________"))
+            m_separator = QTextBlock();
+        for (QTextBlock b = m_separator.isValid() ? m_separator.next() : QTextBlock(); b.isValid(); b = b.next())
+            if (!m_noteBlocks.contains(b.blockNumber())) {
+                m_separator = QTextBlock();
+                break;
+            }
+    }
+
+    static QString markText(int n) { return QLatin1Char('[') + QString::number(n) + QLatin1Char(']'); }
+
+    bool isWrittenAsNote(const QTextBlock &block) const
+    {
+        if (m_notes.isEmpty())
+            return false;
+        return m_noteBlocks.contains(block.blockNumber()) || block == m_separator;
+    }
+
+    /// A note's mark: in the text, the note itself; at the start of the
+    /// note, the note's automatic number. False when it is to be written as
+    /// its text.
+    bool writeNoteMark(const QTextCharFormat &cf, QStringView text, const QTextBlock &block)
+    {
+        const int n = cf.intProperty(docformat::kNoteMark);
+        if (n <= 0 || m_notes.isEmpty())
+            return false;
+        auto note = m_notes.constFind(n);
+        if (note != m_notes.constEnd() && text == markText(n)
+            && block.blockFormat().intProperty(docformat::kNoteBlock) == n) {
+            if (!m_inNote)
+                return false;
+            m_out.append("{\\super\\chftn}");
+            m_needDelimiter = false;
+            return true;
+        }
+        // Inside a note, a mark other than its own is its text: notes do not
+        // nest (and a note holding its own mark would never end).
+        if (m_inNote)
+            return false;
+        if (note != m_notes.constEnd() && note->mark != text.data() - m_text.constData())
+            note = m_notes.constEnd();
+        if (note == m_notes.constEnd()) {
+            // A mark without its note: its text, unless a note follows whose
+            // automatic number it still has to count.
+            if (m_inNote || text.data() - m_text.constData() > m_lastNoteMark || text != markText(n))
+                return false;
+            m_out.append("{\\super\\chftn}");
+            m_needDelimiter = false;
+            return true;
+        }
+        const bool endnote = note->blocks.front().blockFormat().intProperty(docformat::kNoteKind) == 2;
+        m_out.append("{\\super\\chftn}{\\footnote");
+        if (endnote)
+            m_out.append("\\ftnalt");
+        m_out.append("\\plain");
+        // In the note the character properties start from \\plain; after it
+        // they are those from before.
+        const RunState outer = m_state;
+        m_state = RunState();
+        m_inNote = true;
+        for (size_t i = 0; i < note->blocks.size(); ++i) {
+            if (i > 0)
+                controlWord("\\par");
+            writeBlock(note->blocks[i]);
+        }
+        m_inNote = false;
+        m_out.append('}');
+        m_needDelimiter = false;
+        m_state = outer;
+        return true;
+    }
+
+    /// A section or page break before a paragraph: written after the \\par of
+    /// the paragraph before it, where a reader takes it as the next
+    /// paragraph's start.
+    void writeBreak(const QTextBlockFormat &bf)
+    {
+        const QByteArray section = bf.property(docformat::kSectionBreak).toByteArray();
+        const bool words = std::all_of(section.begin(), section.end(), [](char c) {
+            return c == '\\' || c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        const bool sect = words && section.startsWith("\\sect");
+        const bool page = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        // After \\pard: a reader that breaks in the paragraph before takes
+        // none of its properties (its list) for the break.
+        if (sect || page)
+            controlWord("\\pard");
+        if (sect) {
+            m_out.append(section);
+            newLine();
+        }
+        if (page) {
+            controlWord("\\page");
+            newLine();
+        }
+    }
+
     void writeBlock(const QTextBlock &block)
     {
         const QTextBlockFormat bf = block.blockFormat();
         controlWord("\\pard");
-        if (block.textList()) {
+        if (auto numbered = block.textList() ? m_numberedLs.constFind(block.textList()) : m_numberedLs.constEnd();
+            numbered != m_numberedLs.constEnd()) {
+            // The list table numbers it; the number is text for readers
+            // without lists.
+            controlWord("\\ls", numbered->first);
+            if (numbered->second)
+                controlWord("\\ilvl", numbered->second);
+            m_out.append("{\\listtext ");
+            appendTableText(m_out, itemText(block));
+            m_out.append("\\tab}");
+            m_needDelimiter = false;
+        } else if (block.textList()) {
             const int sym = symbolFont();
             const int level = docformat::bulletLevel(block.textList()->format());
             if (m_nestedBullets) {
@@ -354,7 +668,9 @@ private:
                 continue;
             }
             switchTo(stateForIndex(fragment.charFormatIndex()));
-            writeText(QStringView(m_text).mid(position, length));
+            const QStringView text = QStringView(m_text).mid(position, length);
+            if (!writeNoteMark(fragment.charFormat(), text, block))
+                writeText(text);
             position += length;
             any = true;
         }
@@ -551,6 +867,19 @@ private:
     QHash<FontEntry, int> m_fontIndex;
     int m_symbolFont = -1;
     bool m_nestedBullets = false; ///< a list table is written
+    std::vector<NumberedList> m_numbered;
+    struct Note
+    {
+        int mark = -1; ///< the document position of its mark in the text
+        std::vector<QTextBlock> blocks;
+    };
+    QHash<int, Note> m_notes;     ///< by number: the notes written as notes
+    QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
+    QTextBlock m_separator;       ///< the line before the notes
+    bool m_inNote = false;
+    int m_lastNoteMark = -1; ///< position of the last mark written with its note
+    QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
+    QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
 };
