@@ -288,20 +288,38 @@ struct RichEdit::Private
         return nullptr;
     }
 
-    /// After an undo or redo: the step's selection, if it had one, and a
-    /// selection change reported whatever moved.
-    void afterUndoRedo(const SelectionStep *step)
+    /// After an undo or redo: the step's selection again, if it had one.
+    void restoreSelection(const std::optional<SelectionStep> &step)
     {
-        if (step) {
-            QTextDocument *doc = q->document();
-            const int last = doc->characterCount() - 1;
-            QTextCursor c(doc);
-            c.setPosition(std::clamp(step->anchor, 0, last));
-            c.setPosition(std::clamp(step->position, 0, last), QTextCursor::KeepAnchor);
-            q->setTextCursor(c);
+        if (!step)
+            return;
+        QTextDocument *doc = q->document();
+        const int last = doc->characterCount() - 1;
+        QTextCursor c(doc);
+        c.setPosition(std::clamp(step->anchor, 0, last));
+        c.setPosition(std::clamp(step->position, 0, last), QTextCursor::KeepAnchor);
+        q->setTextCursor(c);
+    }
+
+    /// Runs an undo or redo and selects the step's selection again. A large
+    /// one runs with the layout set aside, and its selection is not drawn
+    /// again: the control would lay out all of it at once to draw it.
+    template<typename F> void undoRedo(F command, const std::optional<SelectionStep> &step, bool large)
+    {
+        if (large) {
+            withLayoutSetAside(command);
+        } else {
+            command();
+            restoreSelection(step);
         }
+        // Reported whatever moved: the format at the caret may have changed.
         lastAnchor = lastPosition = -1;
         selectionMaybeChanged();
+    }
+
+    static std::optional<SelectionStep> copyOf(const SelectionStep *step)
+    {
+        return step ? std::optional<SelectionStep>(*step) : std::nullopt;
     }
 
     /// Runs a change of a large range with the layout set aside. Qt lays out
@@ -582,15 +600,11 @@ int RichEdit::ClientHeight() const
 void RichEdit::Undo()
 {
     QTextDocument *doc = document();
-    const Private::SelectionStep *step = d->selectionStep(doc->availableUndoSteps());
-    const std::optional<Private::SelectionStep> selection = step ? std::optional(*step) : std::nullopt;
-    if (d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep) {
+    const std::optional<Private::SelectionStep> step = Private::copyOf(d->selectionStep(doc->availableUndoSteps()));
+    const bool large = d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep;
+    if (large)
         d->deferredUndoStep = -1;
-        d->withLayoutSetAside([this] { undo(); });
-    } else {
-        undo();
-    }
-    d->afterUndoRedo(selection ? &*selection : nullptr);
+    d->undoRedo([this] { undo(); }, step, large);
 }
 
 void RichEdit::Redo()
@@ -598,8 +612,10 @@ void RichEdit::Redo()
     QTextDocument *doc = document();
     if (!doc->isRedoAvailable())
         return;
-    redo();
-    d->afterUndoRedo(d->selectionStep(doc->availableUndoSteps()));
+    const std::optional<Private::SelectionStep> step =
+        Private::copyOf(d->selectionStep(doc->availableUndoSteps() + 1));
+    const bool large = step && std::abs(step->position - step->anchor) >= kDeferredLayoutChars;
+    d->undoRedo([this] { redo(); }, step, large);
 }
 void RichEdit::CutToClipboard() { cut(); }
 void RichEdit::CopyToClipboard() { copy(); }
