@@ -304,12 +304,15 @@ struct RichEdit::Private
     /// Runs an undo or redo and selects the step's selection again. A large
     /// one runs with the layout set aside, and its selection is not drawn
     /// again: the control would lay out all of it at once to draw it.
-    template<typename F> void undoRedo(F command, const std::optional<SelectionStep> &step, bool large)
+    template<typename F> void undoRedo(F command, std::optional<SelectionStep> step, bool large, bool redoing)
     {
         if (large) {
             withLayoutSetAside(command);
         } else {
             command();
+            // A redo that did not end at the step noted redid another one.
+            if (step && redoing && q->document()->availableUndoSteps() != step->steps)
+                step.reset();
             restoreSelection(step);
         }
         // Reported whatever moved: the format at the caret may have changed.
@@ -604,7 +607,7 @@ void RichEdit::Undo()
     const bool large = d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep;
     if (large)
         d->deferredUndoStep = -1;
-    d->undoRedo([this] { undo(); }, step, large);
+    d->undoRedo([this] { undo(); }, step, large, false);
 }
 
 void RichEdit::Redo()
@@ -612,10 +615,14 @@ void RichEdit::Redo()
     QTextDocument *doc = document();
     if (!doc->isRedoAvailable())
         return;
-    const std::optional<Private::SelectionStep> step =
-        Private::copyOf(d->selectionStep(doc->availableUndoSteps() + 1));
+    // The next step to redo: the first noted beyond the steps there are now
+    // (one step of the user's may be several of the document's).
+    std::optional<Private::SelectionStep> step;
+    for (const Private::SelectionStep &s : d->selectionSteps)
+        if (s.steps > doc->availableUndoSteps() && (!step || s.steps < step->steps))
+            step = s;
     const bool large = step && std::abs(step->position - step->anchor) >= kDeferredLayoutChars;
-    d->undoRedo([this] { redo(); }, step, large);
+    d->undoRedo([this] { redo(); }, step, large, true);
 }
 void RichEdit::CutToClipboard() { cut(); }
 void RichEdit::CopyToClipboard() { copy(); }
