@@ -33,6 +33,21 @@ public:
     }
 };
 
+/// Whether the selection has the format `button` sets: "F" bold, "K"
+/// italic, "Mitte" centred, "Aufzählen" bullets.
+bool buttonsFormatAt(RichEdit *edit, const QString &button)
+{
+    if (button == QLatin1String("RxSpeedButton9"))
+        return edit->SelectionFormat().style & CharFormat::Bold;
+    if (button == QLatin1String("RxSpeedButton10"))
+        return edit->SelectionFormat().style & CharFormat::Italic;
+    if (button == QLatin1String("RxSpeedButton14"))
+        return edit->ParagraphFormat().alignment == ParaFormat::Center;
+    if (button == QLatin1String("RxSpeedButton16"))
+        return edit->ParagraphFormat().numbering == ParaFormat::Bullet;
+    qFatal("no format known for %s", qPrintable(button));
+}
+
 void format(RichEdit *edit, int start, int length, const CharFormat &f, int fields)
 {
     edit->SetSelection(start, length);
@@ -130,13 +145,7 @@ private Q_SLOTS:
         const auto shownDown = [&] {
             return b->isChecked();
         };
-        const auto applied = [&] {
-            if (button == QLatin1String("RxSpeedButton9"))
-                return bool(edit->SelectionFormat().style & CharFormat::Bold);
-            if (button == QLatin1String("RxSpeedButton14"))
-                return edit->ParagraphFormat().alignment == ParaFormat::Center;
-            return edit->ParagraphFormat().numbering == ParaFormat::Bullet;
-        };
+        const auto applied = [&] { return buttonsFormatAt(edit, button); };
         QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(applied());
         QVERIFY(shownDown());
@@ -243,14 +252,7 @@ private Q_SLOTS:
         QVERIFY(b->isChecked());
         QVERIFY(a11y->state().checked);
         QVERIFY(edit->IsModified());
-        const bool formatted = button == QLatin1String("RxSpeedButton9")
-                                   ? bool(edit->SelectionFormat().style & CharFormat::Bold)
-                               : button == QLatin1String("RxSpeedButton10")
-                                   ? bool(edit->SelectionFormat().style & CharFormat::Italic)
-                               : button == QLatin1String("RxSpeedButton14")
-                                   ? edit->ParagraphFormat().alignment == ParaFormat::Center
-                                   : edit->ParagraphFormat().numbering == ParaFormat::Bullet;
-        QVERIFY(formatted);
+        QVERIFY(buttonsFormatAt(edit, button));
     }
 
     // A justified paragraph from a file leaves the alignment buttons as the

@@ -26,16 +26,6 @@ const QString kCannotInsert = QStringLiteral("Kann Zeile nicht einfügen");
 
 using textchars::isLineBreak;
 
-/// Enter or Return pressed without modifiers (the keypad's Enter included).
-bool isEnterKey(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 } // namespace
 
 ClipboardHistory::ClipboardHistory(QWidget *parent, const ActiveDocumentSource *active)
@@ -110,7 +100,7 @@ bool ClipboardHistory::eventFilter(QObject *watched, QEvent *event)
         return false; // the list handles the click as usual
     }
     // Enter on the list does what a double-click does.
-    if (watched == TextListBox1 && isEnterKey(event)) {
+    if (watched == TextListBox1 && IsEnterKey(event)) {
         runGuarded([this] { TextListBox1DblClick(); });
         return true;
     }

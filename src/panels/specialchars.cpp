@@ -19,16 +19,6 @@
 
 namespace {
 
-/// Enter or Return pressed without modifiers (the keypad's Enter included).
-bool isEnterKey(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 const QString kListIndexError = QStringLiteral("Listenindex außerhalb des zulässigen Bereichs");
 constexpr int kListPixelSize = 19;
 
@@ -178,7 +168,7 @@ bool SpecialChars::eventFilter(QObject *watched, QEvent *event)
         return false; // the list handles the click as usual
     }
     // Enter on the list does what a double-click does.
-    if (watched == ListBox1 && isEnterKey(event)) {
+    if (watched == ListBox1 && IsEnterKey(event)) {
         runGuarded([this] { ListBox1DblClick(); });
         return true;
     }

@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +38,15 @@ void SetHint(QWidget *control, const QString &hint, const QString &caption)
     control->setProperty("hint", hint);
     control->setAccessibleDescription(hint);
     control->setAccessibleName(caption.isEmpty() ? hint : withoutAmpersands(caption));
+}
+
+bool IsEnterKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 QString HintOf(const QObject *object)

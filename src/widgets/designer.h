@@ -27,6 +27,9 @@ QString LongHint(const QString &hint);
 void SetHint(QWidget *control, const QString &hint, const QString &caption = QString());
 /// The hint stored on a control, menu item or menu (empty when none).
 QString HintOf(const QObject *object);
+/// A key press of Enter or Return without modifiers (the keypad's Enter
+/// included): what a list takes as a double-click on its selected entry.
+bool IsEnterKey(const QEvent *event);
 /// The hint of `control`, else of its nearest enclosing control with a hint.
 QString HintUnder(const QWidget *control);
 
