@@ -142,23 +142,20 @@ private Q_SLOTS:
         edit->InsertPlainText(QStringLiteral("Hallo Welt\nzwei\ndrei"));
         edit->SetSelection(0, 5);
         QToolButton *b = partOf<QToolButton>(env.frame, button.toLatin1().constData());
-        const auto shownDown = [&] {
-            return b->isChecked();
-        };
         const auto applied = [&] { return buttonsFormatAt(edit, button); };
         QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(applied());
-        QVERIFY(shownDown());
+        QVERIFY(b->isChecked());
 
         doc->Rckgnig1Click();
         QVERIFY(!applied());
-        QVERIFY(!shownDown());
+        QVERIFY(!b->isChecked());
         QCOMPARE(edit->SelectionStart(), 0);
         QCOMPARE(edit->SelectionLength(), 5);
 
         edit->Redo();
         QVERIFY(applied());
-        QVERIFY(shownDown());
+        QVERIFY(b->isChecked());
         QCOMPARE(edit->SelectionStart(), 0);
         QCOMPARE(edit->SelectionLength(), 5);
     }

@@ -89,15 +89,22 @@ void buildSample(QTextDocument &doc)
     add(c, longText());
 }
 
+/// Writes `bytes` to the file `name` in `dir`; its path, or an empty one when
+/// it cannot be written.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString file = dir.filePath(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    return file;
+}
+
 QString writeSample(const QTemporaryDir &dir)
 {
     QTextDocument doc;
     buildSample(doc);
-    const QString file = dir.filePath(QStringLiteral("probe.rtf"));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(rtf::write(doc)) < 0)
-        return QString();
-    return file;
+    return writeFile(dir, QStringLiteral("probe.rtf"), rtf::write(doc));
 }
 
 /// Inline pandoc AST as tagged text: <b>, <i>, <u>, <s>; spaces and soft
@@ -439,11 +446,8 @@ void tst_rtfinterop::libreOfficeKeepsWhatWeRead()
     QTextDocument doc;
     QVERIFY(rtf::read(source, &doc));
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("gelesen.rtf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(rtf::write(doc)) > 0);
-    out.close();
+    const QString file = writeFile(dir, QStringLiteral("gelesen.rtf"), rtf::write(doc));
+    QVERIFY(!file.isEmpty());
 
     QByteArray log;
     const QByteArray fodt = convertWithLibreOffice(soffice, dir, file, &log);
@@ -485,11 +489,8 @@ void tst_rtfinterop::libreOfficeNumbersOurLists()
     QTextDocument doc;
     QVERIFY(rtf::read(source, &doc));
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("liste.rtf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(rtf::write(doc)) > 0);
-    out.close();
+    const QString file = writeFile(dir, QStringLiteral("liste.rtf"), rtf::write(doc));
+    QVERIFY(!file.isEmpty());
 
     QByteArray log;
     const QByteArray text = convertWithLibreOffice(soffice, dir, file, QStringLiteral("txt:Text"),
@@ -546,11 +547,8 @@ void tst_rtfinterop::libreOfficeFindsKeptParts()
     const QByteArray saved = rtf::write(doc);
     QVERIFY2(!saved.contains("\\f5"), saved.constData()); // numbered by the saved file's table
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("teile.rtf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(saved) > 0);
-    out.close();
+    const QString file = writeFile(dir, QStringLiteral("teile.rtf"), saved);
+    QVERIFY(!file.isEmpty());
 
     QByteArray log;
     const QString fodt = QString::fromUtf8(convertWithLibreOffice(soffice, dir, file, &log));
@@ -590,11 +588,8 @@ void tst_rtfinterop::libreOfficeReadsOurFieldsAndLinks()
     c.setPosition(c.selectionStart() + 4);
     c.insertText(QStringLiteral("-Web")); // "Beis-Webpiel": still the link's text
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("felder.rtf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(rtf::write(doc)) > 0);
-    out.close();
+    const QString file = writeFile(dir, QStringLiteral("felder.rtf"), rtf::write(doc));
+    QVERIFY(!file.isEmpty());
 
     QByteArray log;
     const QByteArray html = htmlFromLibreOffice(soffice, dir, file, &log);
