@@ -38,6 +38,7 @@
 #include "system/errors.h"
 #include "widgets/richedit.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -221,11 +222,18 @@ inline QString visible(QString s)
 
 /// Every character with the format the program sees, and every paragraph's
 /// format, one entry each.
-inline QStringList formatsOf(const QTextDocument *doc)
+/// `skipBlock`: a paragraph left out, whose text the positions after it
+/// count as `skipLength` characters.
+inline QStringList formatsOf(const QTextDocument *doc, int skipBlock = -1, int skipLength = 0)
 {
     QStringList out;
     const QFont base = doc->defaultFont();
+    int shift = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.blockNumber() == skipBlock) {
+            shift = skipLength - (b.length() - 1);
+            continue;
+        }
         const ParaFormat p = docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
         out << QStringLiteral("paragraph %1: align %2 first %3 left %4 right %5 numbering %6")
                    .arg(b.blockNumber())
@@ -247,7 +255,7 @@ inline QStringList formatsOf(const QTextDocument *doc)
                                      .arg(cf.style);
             const QString t = f.text();
             for (int i = 0; i < t.size(); ++i)
-                out << QStringLiteral("  %1 %2: ").arg(f.position() + i).arg(visible(QString(t[i]))) + desc;
+                out << QStringLiteral("  %1 %2: ").arg(f.position() + shift + i).arg(visible(QString(t[i]))) + desc;
         }
     }
     return out;
@@ -807,7 +815,13 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
 
 /// The text a document of `text` has after serialize() and a new read, as
 /// the file formats define it.
-inline QString textAfterReload(const QTextDocument *doc, bool plain, TextEncoding used, const QByteArray &bytes)
+inline bool onlyUnderscores(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('_'); });
+}
+
+/// `line`: a paragraph that comes back as the line before the notes.
+inline QString textAfterReload(const QTextDocument *doc, bool plain, TextEncoding used, const QByteArray &bytes, int line = -1)
 {
     // Our text, for plain text without pictures: a picture is one character
     // of an RTF document, and plain text has none.
@@ -815,6 +829,13 @@ inline QString textAfterReload(const QTextDocument *doc, bool plain, TextEncodin
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b != doc->begin())
             expected += QLatin1String("\r\n");
+        if (b.blockNumber() == line) {
+            // The program's line; text typed into it stays before it.
+            if (!onlyUnderscores(b.text()))
+                expected += b.text() + QLatin1String("\r\n");
+            expected += QLatin1String("__________");
+            continue;
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const bool image = it.fragment().charFormat().isImageFormat();
             if (plain && image)
@@ -847,45 +868,66 @@ inline QString textAfterReload(const QTextDocument *doc, bool plain, TextEncodin
     return expected;
 }
 
-/// (c): serialized and read back into a fresh model, the same text, and for
-/// RTF the same formats.
-/// Whether the document holds notes (a mark tied to a note, or the notes
-/// after their separator line).
-inline bool holdsNotes(const QTextDocument *doc)
+/// The line before the notes: the last paragraph marked as that line; -1
+/// when there is none.
+inline int noteLine(const QTextDocument *doc)
 {
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QTextBlockFormat bf = b.blockFormat();
-        if (bf.hasProperty(docformat::kNoteSeparator) || bf.hasProperty(docformat::kNoteBlock))
-            return true;
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().hasProperty(docformat::kNoteMark))
-                return true;
-    }
-    return false;
+    int line = -1;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().hasProperty(docformat::kNoteSeparator))
+            line = b.blockNumber();
+    return line;
 }
 
+/// The paragraph that comes back as the line before the notes: when notes
+/// went into the file, that line is the program's own again, ten underscores
+/// in the program's format, however many of them are left or how they were
+/// formatted (other text typed into it comes back as a paragraph before it).
+/// -1 when the file holds no notes.
+inline int lineAsSaved(const QTextDocument *doc, const QByteArray &bytes)
+{
+    return bytes.contains("{\\footnote") ? noteLine(doc) : -1;
+}
+
+/// Whether the text read back is the text expected. Notes' marks are
+/// automatic numbers: when notes went into the file (`line` >= 0), a mark's
+/// number may change on reading, when a mark before it has lost its note.
+inline bool sameText(const QString &read, const QString &expected, int line)
+{
+    if (read == expected)
+        return true;
+    if (line < 0)
+        return false;
+    static const QRegularExpression mark(QStringLiteral("\\[[0-9]+\\]"));
+    QString a = read, b = expected;
+    a.replace(mark, QStringLiteral("[n]"));
+    b.replace(mark, QStringLiteral("[n]"));
+    return a == b;
+}
+
+/// (c): serialized and read back into a fresh model, the same text, and for
+/// RTF the same formats.
 inline QString checkReload(RichEdit &view)
 {
     TextDocument *model = view.model();
-    // Notes edited in place (their separator line, paragraphs typed into or
-    // formatted inside the notes) do not all come back from a save as they
-    // were yet; until they do, documents with notes are left out of this
-    // check. The notes' own round trips are tested in tst_rtfwriter.
-    if (holdsNotes(view.document()))
-        return {};
     const QString text = model->text();
     const bool plain = model->isPlainText();
     const QByteArray bytes = model->serialize();
     TextDocument other;
     other.setPlainText(plain);
     other.adopt(other.parse(bytes, view.document()->defaultFont()));
-    const QString expected = textAfterReload(view.document(), plain, model->encoding(), bytes);
-    if (other.text() != expected)
+    const int line = lineAsSaved(view.document(), bytes);
+    const QString expected = textAfterReload(view.document(), plain, model->encoding(), bytes, line);
+    if (!sameText(other.text(), expected, line))
         return QStringLiteral("read back %1, expected %2 (serialized: %3)")
             .arg(visible(other.text()), visible(expected), QString::fromLatin1(bytes.left(3000)));
-    if (plain || text != expected)
+    // Characters the file does not carry, marks numbered anew, or text typed
+    // into the line before the notes: formats are not compared.
+    if (plain || text != textAfterReload(view.document(), plain, model->encoding(), bytes) || other.text() != expected
+        || (line >= 0 && !onlyUnderscores(view.document()->findBlockByNumber(line).text())))
         return {};
-    const QString diff = firstDifference(formatsOf(view.document()), formatsOf(other.textDocument()));
+    const QString diff = firstDifference(formatsOf(view.document(), line, 10),
+                                         formatsOf(other.textDocument(), noteLine(other.textDocument()), 10));
     if (!diff.isEmpty())
         return QStringLiteral("format changed on saving: %1 (serialized: %2)").arg(diff, QString::fromLatin1(bytes.left(3000)));
     return {};
@@ -894,8 +936,6 @@ inline QString checkReload(RichEdit &view)
 /// (c) through files: SaveFile, then LoadFile into a second control.
 inline QString checkFileReload(RichEdit &view, const QString &scratchDir)
 {
-    if (holdsNotes(view.document()))
-        return {}; // as in checkReload
     const QString path = QDir(scratchDir).filePath(view.PlainText() ? QStringLiteral("check.txt") : QStringLiteral("check.rtf"));
     try {
         const QString text = view.GetText();
@@ -905,8 +945,9 @@ inline QString checkFileReload(RichEdit &view, const QString &scratchDir)
         RichEdit second;
         second.SetPlainText(view.PlainText());
         second.LoadFile(path);
-        const QString expected = textAfterReload(view.document(), view.PlainText(), view.plainTextEncoding(), bytes);
-        if (second.GetText() != expected)
+        const QString expected = textAfterReload(view.document(), view.PlainText(), view.plainTextEncoding(), bytes,
+                                                 lineAsSaved(view.document(), bytes));
+        if (!sameText(second.GetText(), expected, lineAsSaved(view.document(), bytes)))
             return QStringLiteral("LoadFile reads %1, expected %2").arg(visible(second.GetText()), visible(expected));
         if (second.TextLength() != expected.size())
             return QStringLiteral("TextLength %1 after LoadFile, expected %2").arg(second.TextLength()).arg(expected.size());

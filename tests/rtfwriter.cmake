@@ -4,3 +4,8 @@ velkor_add_test(tst_rtfwriter SOURCES tst_rtfwriter.cpp LIBS velkor_model)
 velkor_add_test(tst_plaintext SOURCES tst_plaintext.cpp LIBS velkor_model)
 velkor_add_test(tst_atomicfile SOURCES tst_atomicfile.cpp LIBS velkor_model)
 velkor_add_test(tst_rtfinterop SOURCES tst_rtfinterop.cpp LIBS velkor_model LABEL interop)
+# The real program under Xvfb: a file with a header and a link opened, a word
+# typed, saved; the header and the link must be in the saved bytes.
+add_test(NAME e2e_keep_on_save
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/keep_on_save.sh $<TARGET_FILE:velkor-edit>)
+set_tests_properties(e2e_keep_on_save PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -8,6 +8,7 @@
 // Every sequence has its own seed, which each failure reports with the step
 // and the steps that led to it. To replay one sequence:
 //   VELKOR_MODELVIEW_SEED=<seed> tst_modelview randomSequences:<row>
+// For a longer run, VELKOR_MODELVIEW_SEQUENCES=<n> tries n sequences a row.
 // Faults the sequences found have tests of their own below.
 #include "modelview_steps.h"
 
@@ -68,6 +69,9 @@ void tst_ModelView::randomSequences()
     QFETCH(bool, textFiles);
 
     quint32 first = seedBase;
+    // A longer run: VELKOR_MODELVIEW_SEQUENCES=<n> tries n sequences a row.
+    if (const int n = qEnvironmentVariableIntValue("VELKOR_MODELVIEW_SEQUENCES"); n > 0)
+        sequences = n;
     if (qEnvironmentVariableIsSet("VELKOR_MODELVIEW_SEED")) {
         first = quint32(qEnvironmentVariableIntValue("VELKOR_MODELVIEW_SEED"));
         sequences = 1;

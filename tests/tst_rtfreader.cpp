@@ -866,8 +866,29 @@ void tst_RtfReader::fidelity_data()
     QTest::newRow("footnote of two formatted paragraphs")
         << QByteArray(R"({\rtf1 x{\super\chftn}{\footnote\pard\plain{\super\chftn} {\b A}\par\qc B}})")
         << "x[1]|__________|[1] <b>A</b>|[c]B";
+    QTest::newRow("bulleted paragraph in a note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote\pard{\pntext\f1\'b7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'b7}}\fi-200\li200{\super\chftn} N}b\par})")
+        << "a[1]b|__________|[* li200 fi-200 ri0][1] N";
+    QTest::newRow("note's paragraph ended before the note")
+        << QByteArray(R"({\rtf1 a{\super\chftn}{\footnote\pard{\super\chftn} N\par\pard}b{\super\chftn}{\footnote\pard{\super\chftn} M}\par})")
+        << "a[1]b[2]|__________|[1] N||[2] M";
+    // A list as AbiWord writes it: the number for old readers in
+    // {\listtext}, each item's paragraph (its \par too) in a group of its
+    // own, the next paragraph after the group's end.
+    QTest::newRow("AbiWord list")
+        << QByteArray(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}})"
+                      R"({\*\listtable{\list\listtemplateid1\listsimple{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}}\listid1000}})"
+                      R"({\*\listoverridetable{\listoverride\listid1000\listoverridecount0\ls1}})"
+                      R"(\pard\plain\ltrpar\itap0{\f0\fs24 Einleitung}\par)"
+                      R"({\listtext\pard\plain\f0\fs24 1.\tab}\pard\plain{\ltrpar\ql\fi-360\li720{\*\abilist\abilistid1000\abilistparentid0\abilistlevel1\abistartat1{\abifieldfont NULL}{\abilistdecimal .}{\abilistdelim %L.}{\abiliststyle Numbered List}}{\*\pn\pnql\pnstart1\pnlvlbody\pndec{\pntxtb }{\pntxta .}}\ls1\ilvl0\itap0{\f0\fs24 Erster Punkt}\par)"
+                      "\n"
+                      R"(}{\listtext\pard\plain\f0\fs24 2.\tab}\pard\plain{\ltrpar\ql\fi-360\li720{\*\abilist\abilistid1000\abilistparentid0\abilistlevel1\abistartat1{\abifieldfont NULL}{\abilistdecimal .}{\abilistdelim %L.}{\abiliststyle Numbered List}}{\*\pn\pnql\pnstart1\pnlvlbody\pndec{\pntxtb }{\pntxta .}}\ls1\ilvl0\itap0{\f0\fs24 Zweiter Punkt}\par)"
+                      "\n"
+                      R"(}\pard\plain\ltrpar\itap0{\f0\fs24 Ein Verweis}\par})")
+        << "<f:Times New Roman>Einleitung</f>|[#:1. li720 fi-360 ri0]<f:Times New Roman>Erster Punkt</f>|"
+           "[#:2. li720 fi-360 ri0]<f:Times New Roman>Zweiter Punkt</f>|<f:Times New Roman>Ein Verweis</f>";
     QTest::newRow("footnote does not take the paragraph's format")
-        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]a[1]b|__________|[1] N";
+        << QByteArray(R"({\rtf1\qc a{\footnote\pard N\par}b\par})") << "[c]a[1]b|__________|[1] N|";
     QTest::newRow("png in place")
         << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw2\\pich3\\picwgoal30\\pichgoal45 " + pictureHex(2, 3)
                       + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}")
@@ -1088,8 +1109,9 @@ Edit removing(const QString &text, bool block = false)
 
 void tst_RtfReader::editedNotes_data()
 {
-    // Notes read from a file, edited, saved and read again: what keeps its
-    // mark and paragraphs stays a note, the rest stays as the text it shows.
+    // Notes read from a file, edited, saved and read again: all after the
+    // line before the notes is notes, each starting at its own mark; text
+    // without a note to belong to stays as the text it shows.
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<QString>("tagged");
@@ -1120,7 +1142,7 @@ void tst_RtfReader::editedNotes_data()
                c.insertBlock(QTextBlockFormat());
                c.insertText(QStringLiteral("getippt"));
            })
-        << "a[1]b|__________|getippt|__________|[1] N";
+        << "a[1]b|__________|[1] N|getippt";
     QTest::newRow("typed into the separator")
         << one << Edit([](QTextDocument &doc) {
                QTextCursor c = doc.find(QStringLiteral("__________"));
@@ -1129,7 +1151,19 @@ void tst_RtfReader::editedNotes_data()
         << "a[1]b|Anmerkungen|__________|[1] N";
     QTest::newRow("first of two marks deleted")
         << two << removing(QStringLiteral("[1]"))
-        << "ab[1]c|__________|[1] N|__________|[1] M";
+        << "ab[1]c|__________|[1] N|[1] M";
+    QTest::newRow("line shortened")
+        << one << removing(QStringLiteral("_____")) << "a[1]b|__________|[1] N";
+    QTest::newRow("line emptied")
+        << one << removing(QStringLiteral("__________")) << "a[1]b|__________|[1] N";
+    QTest::newRow("pasted before the first note")
+        << one << Edit([](QTextDocument &doc) {
+               QTextCursor c = doc.find(QStringLiteral("[1] N"));
+               c.movePosition(QTextCursor::StartOfBlock);
+               c.insertText(QStringLiteral("davor"));
+               c.insertBlock(QTextBlockFormat());
+           })
+        << "a[1]b|__________|davor|[1] N";
     QTest::newRow("first note deleted: its mark still counts")
         << two << removing(QStringLiteral("[1] N"), true) << "a[1]b[2]c|__________|[2] M";
     QTest::newRow("second note deleted")

@@ -1232,6 +1232,7 @@ void Interpreter::paragraphEnd()
     if (top().dest == Destination::Note) {
         if (m_noteMarkOwed)
             noteOwedMark();
+        resolveListText();
         NoteItem item;
         item.kind = NoteItem::Paragraph;
         item.blockFormat = blockFormat(top().para, level);
@@ -1240,6 +1241,7 @@ void Interpreter::paragraphEnd()
         item.note = m_currentNote;
         m_notes.push_back(std::move(item));
         m_noteParaOpen = false;
+        m_noteParEnded = true;
         return;
     }
     beforeBodyText();
@@ -1268,7 +1270,9 @@ void Interpreter::addText(QStringView s, const QTextCharFormat *format)
         if (format == &m_markFormat)
             format = currentCharFormat();
     }
+    resolveListText();
     m_noteParaOpen = true;
+    m_noteParEnded = false;
     if (!m_notes.empty() && m_notes.back().kind == NoteItem::Text && m_notes.back().source == format) {
         m_notes.back().text.append(s);
         return;
@@ -1298,7 +1302,9 @@ void Interpreter::addImage(const QTextImageFormat &picture)
     }
     if (m_noteMarkOwed)
         noteOwedMark();
+    resolveListText();
     m_noteParaOpen = true;
+    m_noteParEnded = false;
     NoteItem item;
     item.kind = NoteItem::Image;
     item.charFormat = image;
@@ -1742,8 +1748,10 @@ void Interpreter::applyField(QTextFormat &format, int field)
 
 void Interpreter::noteStart()
 {
+    resolveListText(); // the number or bullet of the paragraph the note is in
     m_currentNote = std::exchange(m_markPending, 0);
     m_noteParaOpen = false;
+    m_noteParEnded = false;
     m_noteMarkOwed = false;
     if (m_currentNote == 0 && m_noteCount < 1000000) {
         // A note without an automatic mark gets one, which ties it to its
@@ -1756,8 +1764,9 @@ void Interpreter::noteStart()
 
 void Interpreter::noteEnd(const GroupState &note)
 {
-    // Every note is a paragraph of its own.
-    if (m_noteParaOpen) {
+    // Every note is a paragraph of its own; one whose last paragraph ended
+    // with \\par has an empty one after it, as other readers take it.
+    if (m_noteParaOpen || m_noteParEnded) {
         const int level = bulletLevel(note.para);
         NoteItem item;
         item.kind = NoteItem::Paragraph;
@@ -1768,6 +1777,8 @@ void Interpreter::noteEnd(const GroupState &note)
         m_notes.push_back(std::move(item));
     }
     m_noteParaOpen = false;
+    m_noteParEnded = false;
+    m_listTextPending = false; // a note's number or bullet stays in it
     m_currentNote = 0;
 }
 

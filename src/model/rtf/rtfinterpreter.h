@@ -334,6 +334,7 @@ private:
     int m_markPending = 0; // number of a mark whose note has not come yet
     int m_currentNote = 0;
     bool m_noteParaOpen = false;
+    bool m_noteParEnded = false; ///< the note's last word so far ended a paragraph
     QHash<int, int> m_noteKinds; // note number -> 2 for an endnote
     bool m_noteMarkOwed = false; // the note's own start still lacks its mark
     QTextCharFormat m_markFormat;

@@ -458,44 +458,64 @@ private:
         m_state = s;
     }
 
-    /// The notes that go back into the file as notes: a mark "[n]" in the
-    /// text, outside the notes, whose note still has paragraphs. The rest is
-    /// written as the text it shows.
+    /// The notes that go back into the file as notes: all that follows the
+    /// line before the notes. A paragraph there holding the mark "[n]" of a
+    /// note whose mark is in the text starts that note; the paragraphs after
+    /// it, typed or pasted, belong to it until the next note starts, and those
+    /// before the first note to the first. Without a note after the line,
+    /// everything is written as the text it shows. The line itself is the
+    /// program's, written as text only when something other than its
+    /// underscores was typed into it.
     void collectNotes()
     {
-        QHash<int, std::vector<QTextBlock>> notes;
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            const QTextBlockFormat bf = block.blockFormat();
-            if (const int n = bf.intProperty(docformat::kNoteBlock); n > 0)
-                notes[n].push_back(block);
-            else if (bf.boolProperty(docformat::kNoteSeparator))
-                m_separator = block;
-        }
-        if (notes.isEmpty())
+        QTextBlock separator;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+            if (block.blockFormat().boolProperty(docformat::kNoteSeparator))
+                separator = block;
+        if (!separator.isValid())
             return;
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            if (block.blockFormat().intProperty(docformat::kNoteBlock) > 0)
-                continue;
+        // The marks in the text, the first of each number.
+        QHash<int, int> marks;
+        for (QTextBlock block = m_doc.begin(); block != separator; block = block.next())
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
                 const int n = it.fragment().charFormat().intProperty(docformat::kNoteMark);
-                if (n <= 0 || m_notes.contains(n) || !notes.contains(n)
-                    || it.fragment().text() != markText(n))
-                    continue;
-                m_notes.insert(n, {it.fragment().position(), notes.value(n)});
-                m_lastNoteMark = std::max(m_lastNoteMark, it.fragment().position());
-                for (const QTextBlock &b : notes.value(n))
-                    m_noteBlocks.insert(b.blockNumber());
+                if (n > 0 && !marks.contains(n) && it.fragment().text() == markText(n))
+                    marks.insert(n, it.fragment().position());
             }
+        std::vector<QTextBlock> leading;
+        int current = 0;
+        for (QTextBlock block = separator.next(); block.isValid(); block = block.next()) {
+            int starts = 0;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd() && starts == 0; ++it) {
+                const int n = it.fragment().charFormat().intProperty(docformat::kNoteMark);
+                if (n > 0 && marks.contains(n) && !m_notes.contains(n) && it.fragment().text() == markText(n))
+                    starts = n;
+            }
+            if (starts > 0) {
+                current = starts;
+                Note &note = m_notes[current];
+                note.mark = marks.value(current);
+                m_lastNoteMark = std::max(m_lastNoteMark, note.mark);
+                note.blocks = std::move(leading);
+                leading.clear();
+            }
+            if (current > 0)
+                m_notes[current].blocks.push_back(block);
+            else
+                leading.push_back(block);
         }
-        // The separator goes with the notes when nothing was typed into it
-        // and all that follows it goes into the file as notes.
-        if (m_separator.isValid() && m_separator.text() != QLatin1String("__________"))
-            m_separator = QTextBlock();
-        for (QTextBlock b = m_separator.isValid() ? m_separator.next() : QTextBlock(); b.isValid(); b = b.next())
-            if (!m_noteBlocks.contains(b.blockNumber())) {
-                m_separator = QTextBlock();
-                break;
-            }
+        if (m_notes.isEmpty())
+            return;
+        if (isNoteLine(separator.text()))
+            m_separator = separator;
+        for (QTextBlock block = separator.next(); block.isValid(); block = block.next())
+            m_noteBlocks.insert(block.blockNumber());
+    }
+
+    /// The line before the notes, as long as it holds nothing but underscores.
+    static bool isNoteLine(const QString &text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('_'); });
     }
 
     static QString markText(int n) { return QLatin1Char('[') + QString::number(n) + QLatin1Char(']'); }
@@ -510,24 +530,23 @@ private:
     /// A note's mark: in the text, the note itself; at the start of the
     /// note, the note's automatic number. False when it is to be written as
     /// its text.
-    bool writeNoteMark(const QTextCharFormat &cf, QStringView text, const QTextBlock &block)
+    bool writeNoteMark(const QTextCharFormat &cf, QStringView text)
     {
         const int n = cf.intProperty(docformat::kNoteMark);
         if (n <= 0 || m_notes.isEmpty())
             return false;
-        auto note = m_notes.constFind(n);
-        if (note != m_notes.constEnd() && text == markText(n)
-            && block.blockFormat().intProperty(docformat::kNoteBlock) == n) {
-            if (!m_inNote)
+        // Inside a note, its own first mark is its automatic number; any
+        // other mark is its text: notes do not nest (and a note holding its
+        // own mark would never end).
+        if (m_inNote) {
+            if (n != m_writingNote || m_noteMarkWritten || text != markText(n))
                 return false;
             m_out.append("{\\super\\chftn}");
             m_needDelimiter = false;
+            m_noteMarkWritten = true;
             return true;
         }
-        // Inside a note, a mark other than its own is its text: notes do not
-        // nest (and a note holding its own mark would never end).
-        if (m_inNote)
-            return false;
+        auto note = m_notes.constFind(n);
         if (note != m_notes.constEnd() && note->mark != text.data() - m_text.constData())
             note = m_notes.constEnd();
         if (note == m_notes.constEnd()) {
@@ -539,7 +558,9 @@ private:
             m_needDelimiter = false;
             return true;
         }
-        const bool endnote = note->blocks.front().blockFormat().intProperty(docformat::kNoteKind) == 2;
+        const bool endnote = std::any_of(note->blocks.begin(), note->blocks.end(), [](const QTextBlock &b) {
+            return b.blockFormat().intProperty(docformat::kNoteKind) == 2;
+        });
         m_out.append("{\\super\\chftn}{\\footnote");
         if (endnote)
             m_out.append("\\ftnalt");
@@ -549,6 +570,8 @@ private:
         const RunState outer = m_state;
         m_state = RunState();
         m_inNote = true;
+        m_writingNote = n;
+        m_noteMarkWritten = false;
         for (size_t i = 0; i < note->blocks.size(); ++i) {
             if (i > 0)
                 controlWord("\\par");
@@ -669,7 +692,7 @@ private:
             }
             switchTo(stateForIndex(fragment.charFormatIndex()));
             const QStringView text = QStringView(m_text).mid(position, length);
-            if (!writeNoteMark(fragment.charFormat(), text, block))
+            if (!writeNoteMark(fragment.charFormat(), text))
                 writeText(text);
             position += length;
             any = true;
@@ -877,6 +900,8 @@ private:
     QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
     QTextBlock m_separator;       ///< the line before the notes
     bool m_inNote = false;
+    int m_writingNote = 0;          ///< the note being written
+    bool m_noteMarkWritten = false; ///< its automatic number is written
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
     QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
