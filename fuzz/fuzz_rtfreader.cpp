@@ -2,12 +2,13 @@
 // back, and takes the same bytes through the plain-text path as well. Besides
 // the sanitizers' findings, these count as failures:
 // - a document holding characters the control must never see (a line
-//   separator, frame markers);
+//   separator, frame markers other than its tables');
 // - data that is not RTF leaving anything in the document;
-// - text that changes on its way through the RTF writer and reader.
+// - text (tables with their cells) that changes on its way through the RTF
+//   writer and reader, or a second save that differs from the first.
 // Built with VELKOR_FUZZ_LAYOUT it also lays each document out at a narrow
 // width, the way the control wraps it, and checks that the lines cover every
-// paragraph without gaps.
+// paragraph, in table cells too, without gaps.
 #include "widgets/longlines.h"
 #include "model/plaintext.h"
 #include "model/rtf/rtfreader.h"
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <cstdint>
 #include <cstdlib>
 
@@ -47,6 +49,23 @@ void checkRoundTrip(const QTextDocument &doc)
     QTextDocument again;
     check(rtf::read(rtf, &again));
     check(writable(again.toRawText()) == writable(doc.toRawText()));
+    check(rtf::write(again) == rtf);
+}
+
+/// Frame markers only as the tables': one start per cell, one end each.
+void checkFrames(const QTextDocument &doc)
+{
+    qsizetype tables = 0, cells = 0;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        check(table != nullptr);
+        ++tables;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c)
+                cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+    }
+    const QString raw = doc.toRawText();
+    check(raw.count(QChar(0xFDD1)) == tables && raw.count(QChar(0xFDD0)) == cells);
 }
 
 #ifdef VELKOR_FUZZ_LAYOUT
@@ -91,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(doc.characterCount() == 1); // data that is not RTF must leave the document empty
     for (QChar c : doc.toRawText()) {
         const char16_t u = c.unicode();
-        check(!(u == 0x2028 || u == 0x000A || u == 0x000D || u == 0xFDD0 || u == 0xFDD1));
+        check(!(u == 0x2028 || u == 0x000A || u == 0x000D));
     }
+    checkFrames(doc);
     if (ok) {
         checkRoundTrip(doc);
 #ifdef VELKOR_FUZZ_LAYOUT

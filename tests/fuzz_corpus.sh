@@ -20,4 +20,8 @@ fi
 [ -d "$corpus" ] || { echo "FAIL: no corpus at $corpus" >&2; exit 1; }
 [ -x "$binary" ] || skip "no fuzz target at $binary: build it with scripts/test.sh, or point" \
   "VELKOR_FUZZ_BUILD_DIR (CMake) or \$$variable at a build of the fuzz targets"
-exec "$binary" -runs=0 "$@" "$corpus"
+# libFuzzer's own exit code for a finding is 77, which ctest would take for
+# "skipped": a finding fails the test.
+artifacts=$(mktemp -d)
+trap 'rm -rf "$artifacts"' EXIT
+"$binary" -runs=0 -error_exitcode=1 -timeout_exitcode=1 -artifact_prefix="$artifacts/" "$@" "$corpus"

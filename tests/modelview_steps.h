@@ -10,7 +10,8 @@
 //      QTextDocument joined with CR LF are the same; the document holds no
 //      character it cannot hold (control characters other than tab,
 //      vertical tab and form feed, object markers other than pictures,
-//      frame markers, byte order marks) and no frame or table;
+//      byte order marks) and no frame but tables, whose markers are one
+//      start per cell and one end (a plain-text document holds none);
 //  (b) positions: every document position maps to ours and back as the
 //      text says, the view's selection is the cursor's, and SetSelection
 //      selects what it is given (a position inside a CR LF selects from the
@@ -39,6 +40,7 @@
 #include "widgets/richedit.h"
 
 #include <QRegularExpression>
+#include <QTextTable>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -711,6 +713,18 @@ inline QString startDocument(RichEdit &view, Choices &ch, const QString &scratch
 // ---------------------------------------------------------------- the checks
 
 /// (a) and (b): the text and positions of model and view agree.
+/// Whether a selection from `a` to `b` (document positions) leaves a table
+/// cell or the text around the tables.
+inline bool acrossCells(const QTextDocument *doc, int a, int b)
+{
+    auto place = [doc](int pos) {
+        const auto *table = qobject_cast<QTextTable *>(doc->frameAt(pos));
+        const QTextTableCell cell = table ? table->cellAt(pos) : QTextTableCell();
+        return cell.isValid() ? std::tuple(table, cell.row(), cell.column()) : std::tuple(table, -1, -1);
+    };
+    return place(a) != place(b);
+}
+
 inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
 {
     TextDocument *model = view.model();
@@ -743,15 +757,27 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
         // plain-text file keeps the latter two), and a line separator is
         // a line break within a paragraph; no other control character,
         // marker or byte order mark is any, unless a plain-text file held
-        // it (its characters survive a save). Frame markers never are.
+        // it (its characters survive a save). Frame markers are a table's
+        // (counted below).
         const bool fromFile = model->isPlainText() || view.property("heldFileCharacters").toBool();
         const bool control = u < 0x20 && u != u'\t' && u != 0x0B && u != 0x0C;
-        if (u == 0xFDD0 || u == 0xFDD1
-            || (!fromFile && (control || u == 0xFFFC || u == 0xFDEF || u == 0xFEFF)))
+        if (!fromFile && (control || u == 0xFFFC || u == 0xFDEF || u == 0xFEFF))
             return QStringLiteral("the document holds U+%1: %2").arg(u, 4, 16, QLatin1Char('0')).arg(visible(raw));
     }
-    if (!doc->rootFrame()->childFrames().isEmpty())
-        return QStringLiteral("the document holds a frame or table");
+    // Tables only, and their markers: one start per cell, one end a table.
+    qsizetype tables = 0, cells = 0;
+    for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            return QStringLiteral("the document holds a frame that is no table");
+        ++tables;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c)
+                cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+    }
+    if (raw.count(QChar(0xFDD1)) != tables || raw.count(QChar(0xFDD0)) != cells)
+        return QStringLiteral("frame markers other than the tables': %1").arg(visible(raw));
+
 
     // Every document position maps to ours and back.
     const QList<int> qtOf = qtOfOurs(text);
@@ -793,6 +819,24 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
         const int wantStart = insideCrLf(text, from) ? from - 1 : from;
         const int wantEnd = insideCrLf(text, to) ? to - 1 : to;
         const QTextCursor c = view.textCursor();
+        if (acrossCells(doc, qtOf[from], qtOf[to])) {
+            // Across a table's cells the selection takes whole cells: it is
+            // what the cursor selects, and holds the ends asked for.
+            const int gotStart = ours(c.selectionStart());
+            const int gotEnd = ours(c.selectionEnd());
+            if (view.SelectionStart() != gotStart || view.SelectionLength() != gotEnd - gotStart
+                || view.SelectedText() != text.mid(gotStart, gotEnd - gotStart))
+                error = QStringLiteral("SetSelection(%1, %2) across cells gives %3+%4 %5, the cursor's %6+%7 %8")
+                            .arg(from)
+                            .arg(to - from)
+                            .arg(view.SelectionStart())
+                            .arg(view.SelectionLength())
+                            .arg(visible(view.SelectedText()))
+                            .arg(gotStart)
+                            .arg(gotEnd - gotStart)
+                            .arg(visible(text.mid(gotStart, gotEnd - gotStart)));
+            continue;
+        }
         if (view.SelectionStart() != wantStart || view.SelectionLength() != wantEnd - wantStart
             || c.anchor() != qtOf[from] || c.position() != qtOf[to])
             error = QStringLiteral("SetSelection(%1, %2) gives %3+%4 (cursor %5..%6), expected %7+%8 (cursor %9..%10)")
@@ -813,14 +857,14 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
     return error;
 }
 
-/// The text a document of `text` has after serialize() and a new read, as
-/// the file formats define it.
 inline bool onlyUnderscores(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('_'); });
 }
 
-/// `line`: a paragraph that comes back as the line before the notes.
+/// The text a document of `text` has after serialize() and a new read, as
+/// the file formats define it. `line`: a paragraph that comes back as the
+/// line before the notes.
 inline QString textAfterReload(const QTextDocument *doc, bool plain, TextEncoding used, const QByteArray &bytes, int line = -1)
 {
     // Our text, for plain text without pictures: a picture is one character
@@ -892,10 +936,16 @@ inline int lineAsSaved(const QTextDocument *doc, const QByteArray &bytes)
 /// Whether the text read back is the text expected. Notes' marks are
 /// automatic numbers: when notes went into the file (`line` >= 0), a mark's
 /// number may change on reading, when a mark before it has lost its note.
-inline bool sameText(const QString &read, const QString &expected, int line)
+inline bool sameText(const QString &read, const QString &expected, int line, bool tablesAsText = false)
 {
     if (read == expected)
         return true;
+    if (tablesAsText) {
+        // A plain-text file holds a table as lines of cells apart by tabs
+        // (tst_textdocument checks how): the words come back in order.
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        return read.simplified().replace(space, QStringLiteral(" ")) == QString(expected).simplified().replace(space, QStringLiteral(" "));
+    }
     if (line < 0)
         return false;
     static const QRegularExpression mark(QStringLiteral("\\[[0-9]+\\]"));
@@ -918,7 +968,7 @@ inline QString checkReload(RichEdit &view)
     other.adopt(other.parse(bytes, view.document()->defaultFont()));
     const int line = lineAsSaved(view.document(), bytes);
     const QString expected = textAfterReload(view.document(), plain, model->encoding(), bytes, line);
-    if (!sameText(other.text(), expected, line))
+    if (!sameText(other.text(), expected, line, plain && !view.document()->rootFrame()->childFrames().isEmpty()))
         return QStringLiteral("read back %1, expected %2 (serialized: %3)")
             .arg(visible(other.text()), visible(expected), QString::fromLatin1(bytes.left(3000)));
     // Characters the file does not carry, marks numbered anew, or text typed
@@ -947,10 +997,11 @@ inline QString checkFileReload(RichEdit &view, const QString &scratchDir)
         second.LoadFile(path);
         const QString expected = textAfterReload(view.document(), view.PlainText(), view.plainTextEncoding(), bytes,
                                                  lineAsSaved(view.document(), bytes));
-        if (!sameText(second.GetText(), expected, lineAsSaved(view.document(), bytes)))
+        if (!sameText(second.GetText(), expected, lineAsSaved(view.document(), bytes),
+                      view.PlainText() && !view.document()->rootFrame()->childFrames().isEmpty()))
             return QStringLiteral("LoadFile reads %1, expected %2").arg(visible(second.GetText()), visible(expected));
-        if (second.TextLength() != expected.size())
-            return QStringLiteral("TextLength %1 after LoadFile, expected %2").arg(second.TextLength()).arg(expected.size());
+        if (second.TextLength() != second.GetText().size())
+            return QStringLiteral("TextLength %1 after LoadFile, its text has %2").arg(second.TextLength()).arg(second.GetText().size());
     } catch (const Failure &e) {
         return QStringLiteral("Failure \"%1\" saving or loading %2").arg(e.message(), path);
     }

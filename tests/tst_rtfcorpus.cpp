@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 class tst_RtfCorpus : public QObject
@@ -39,7 +41,7 @@ const QHash<QString, QStringList> &knownContent()
         {"bin.rtf", {QStringLiteral("a\uFFFCcd")}}, // the picture is one character
         {"codepages.rtf", {QString::fromUtf8("ščř"), QString::fromUtf8("Привет"), QString::fromUtf8("あい"), QString::fromUtf8("αβγ")}},
         {"unicode.rtf", {QString::fromUtf8("€"), QString::fromUtf8("😀")}},
-        {"table.rtf", {QStringLiteral("A1\tB1\tC1\nA2\t\tC2\nDanach")}},
+        {"table.rtf", {QStringLiteral("A1\nB1\nC1\nA2\n\nC2\nDanach")}},
         {"fields.rtf", {QStringLiteral("Bild"), QStringLiteral("Verweis")}},
         {"linebreaks.rtf", {QStringLiteral("eins\nzwei\ndrei\nvierfuenf")}},
         {"spacing.rtf", {QStringLiteral("Abstand vor und nach\ngenau\nmindestens\na\tb\tc\t1,5")}},
@@ -83,8 +85,20 @@ void tst_RtfCorpus::loads()
         QVERIFY(doc.isEmpty());
 
     const QString raw = doc.toRawText();
-    // A form feed may stay: unicode.rtf names one by number (\u12).
-    for (QChar c : {QChar(0x2028), QChar(0x000A), QChar(0x000D), QChar(0xFDD0), QChar(0xFDD1)})
+    // A form feed may stay: unicode.rtf names one by number (\u12). A
+    // frame's markers are there only for a table: one start per cell, one
+    // end for the table.
+    int frames = 0, cells = 0;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            ++frames;
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c)
+                    cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+        }
+    QCOMPARE(raw.count(QChar(0xFDD1)), qsizetype(frames));
+    QCOMPARE(raw.count(QChar(0xFDD0)), qsizetype(cells));
+    for (QChar c : {QChar(0x2028), QChar(0x000A), QChar(0x000D)})
         QVERIFY2(!raw.contains(c), qPrintable(QString::number(c.unicode(), 16)));
 
     const QString text = doc.toPlainText();

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTextImageFormat>
 #include <QTextList>
 #include <QtTest>
@@ -99,84 +100,122 @@ QStringList layout(const QTextBlockFormat &bf)
     return props;
 }
 
+/// One paragraph: "[properties]" and its text with tags.
+QString renderBlock(const QTextDocument &doc, const QTextBlock &b, bool withLayout, QHash<int, int> *fieldNumbers)
+{
+    QStringList props;
+    const QTextBlockFormat bf = b.blockFormat();
+    if (bf.property(docformat::kSectionBreak).isValid())
+        props << "sect:" + bf.property(docformat::kSectionBreak).toString();
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        props << "page";
+    if (b.textList() && docformat::isNumbered(b.textList()->format())) {
+        // A numbered item: "#" (with its level when nested), its number.
+        const int level = docformat::bulletLevel(b.textList()->format());
+        props << (level ? "#" + QString::number(level) : QStringLiteral("#")) + ":" + b.textList()->itemText(b);
+        if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
+            props << "not-hanging";
+    } else if (b.textList()) {
+        const int level = docformat::bulletLevel(b.textList()->format());
+        props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
+        if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
+            props << "wrong-bullet";
+        if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
+            props << "not-hanging"; // bullet not laid out at the first-line indent
+    } else if (bf.hasProperty(docformat::kFirstLineOffset)) {
+        props << "stray-bullet-layout";
+    }
+    switch (docformat::alignment(bf)) {
+    case ParaFormat::Center: props << "c"; break;
+    case ParaFormat::Right: props << "r"; break;
+    case ParaFormat::Justify: props << "j"; break;
+    default: break;
+    }
+    const docformat::TwipIndents in = docformat::indents(bf);
+    if (in.li || in.fi || in.ri)
+        props << QString("li%1 fi%2 ri%3").arg(in.li).arg(in.fi).arg(in.ri);
+    if (withLayout)
+        props << layout(bf);
+    QString out = props.isEmpty() ? QString() : "[" + props.join(' ') + "]";
+    QPair<QString, QString> current;
+    QString text;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isImageFormat()) {
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            if (image.hasProperty(docformat::kKeptKind)) {
+                static const char *const kinds[] = {"?", "other", "header", "footer", "comment",
+                                                    "shape", "object", "formula", "field", "drawing"};
+                const int kind = std::clamp(image.intProperty(docformat::kKeptKind), 0, 9);
+                // A kept part that shows a picture: "{kept:shape png 10x20}".
+                const QString shown = image.name().startsWith(QLatin1String("velkor-kept:"))
+                    ? QString()
+                    : QStringLiteral(" %1 %2x%3")
+                          .arg(image.hasProperty(docformat::kPictureType) ? image.stringProperty(docformat::kPictureType)
+                                                                           : QStringLiteral("box"))
+                          .arg(image.width())
+                          .arg(image.height());
+                text += QStringLiteral("{kept:%1%2}").arg(QLatin1String(kinds[kind]), shown).repeated(it.fragment().length());
+                continue;
+            }
+            const QString type = image.hasProperty(docformat::kPictureType)
+                                     ? image.property(docformat::kPictureType).toString()
+                                     : QStringLiteral("box");
+            text += QStringLiteral("{%1 %2x%3}").arg(type).arg(image.width()).arg(image.height())
+                        .repeated(it.fragment().length());
+            continue;
+        }
+        const QPair<QString, QString> t = tags(it.fragment().charFormat(), doc.defaultFont().family(), fieldNumbers);
+        if (t != current) {
+            if (!text.isEmpty())
+                out += current.first + text + current.second;
+            text.clear();
+            current = t;
+        }
+        text += it.fragment().text();
+    }
+    if (!text.isEmpty())
+        out += current.first + text + current.second;
+    return out;
+}
+
+/// A document as "paragraph|paragraph|...". A table is "{T row / row}",
+/// its cells apart by " ¦ " (a cell's paragraphs by '|'), a cell merged
+/// into the one above "^", into the one before "<"; the paragraph the
+/// document holds before or between tables (docformat::kTableGap) shows
+/// as nothing.
 QString render(const QTextDocument &doc, bool withLayout = false)
 {
     QStringList blocks;
     QHash<int, int> fieldNumbers;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        QStringList props;
-        const QTextBlockFormat bf = b.blockFormat();
-        if (bf.property(docformat::kSectionBreak).isValid())
-            props << "sect:" + bf.property(docformat::kSectionBreak).toString();
-        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-            props << "page";
-        if (b.textList() && docformat::isNumbered(b.textList()->format())) {
-            // A numbered item: "#" (with its level when nested), its number.
-            const int level = docformat::bulletLevel(b.textList()->format());
-            props << (level ? "#" + QString::number(level) : QStringLiteral("#")) + ":" + b.textList()->itemText(b);
-            if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
-                props << "not-hanging";
-        } else if (b.textList()) {
-            const int level = docformat::bulletLevel(b.textList()->format());
-            props << (level ? "*" + QString::number(level) : QStringLiteral("*"));
-            if (b.textList()->format().style() != docformat::bulletListFormat(level).style())
-                props << "wrong-bullet";
-            if (!bf.hasProperty(docformat::kFirstLineOffset) || bf.textIndent() != 0)
-                props << "not-hanging"; // bullet not laid out at the first-line indent
-        } else if (bf.hasProperty(docformat::kFirstLineOffset)) {
-            props << "stray-bullet-layout";
-        }
-        switch (docformat::alignment(bf)) {
-        case ParaFormat::Center: props << "c"; break;
-        case ParaFormat::Right: props << "r"; break;
-        case ParaFormat::Justify: props << "j"; break;
-        default: break;
-        }
-        const docformat::TwipIndents in = docformat::indents(bf);
-        if (in.li || in.fi || in.ri)
-            props << QString("li%1 fi%2 ri%3").arg(in.li).arg(in.fi).arg(in.ri);
-        if (withLayout)
-            props << layout(bf);
-        QString out = props.isEmpty() ? QString() : "[" + props.join(' ') + "]";
-        QPair<QString, QString> current;
-        QString text;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat()) {
-                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
-                if (image.hasProperty(docformat::kKeptKind)) {
-                    static const char *const kinds[] = {"?", "other", "header", "footer", "comment",
-                                                        "shape", "object", "formula", "field", "drawing"};
-                    const int kind = std::clamp(image.intProperty(docformat::kKeptKind), 0, 9);
-                    // A kept part that shows a picture: "{kept:shape png 10x20}".
-                    const QString shown = image.name().startsWith(QLatin1String("velkor-kept:"))
-                        ? QString()
-                        : QStringLiteral(" %1 %2x%3")
-                              .arg(image.hasProperty(docformat::kPictureType) ? image.stringProperty(docformat::kPictureType)
-                                                                               : QStringLiteral("box"))
-                              .arg(image.width())
-                              .arg(image.height());
-                    text += QStringLiteral("{kept:%1%2}").arg(QLatin1String(kinds[kind]), shown).repeated(it.fragment().length());
-                    continue;
+        if (auto *table = qobject_cast<QTextTable *>(doc.frameAt(b.position()))) {
+            QStringList rows;
+            for (int r = 0; r < table->rows(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() != r) {
+                        cells << QStringLiteral("^");
+                        continue;
+                    }
+                    if (cell.column() != c) {
+                        cells << QStringLiteral("<");
+                        continue;
+                    }
+                    QStringList paragraphs;
+                    for (QTextBlock cb = doc.findBlock(cell.firstPosition()); cb.isValid() && cb.position() <= cell.lastPosition(); cb = cb.next())
+                        paragraphs << renderBlock(doc, cb, withLayout, &fieldNumbers);
+                    cells << paragraphs.join('|');
                 }
-                const QString type = image.hasProperty(docformat::kPictureType)
-                                         ? image.property(docformat::kPictureType).toString()
-                                         : QStringLiteral("box");
-                text += QStringLiteral("{%1 %2x%3}").arg(type).arg(image.width()).arg(image.height())
-                            .repeated(it.fragment().length());
-                continue;
+                rows << cells.join(QStringLiteral(" \u00a6 "));
             }
-            const QPair<QString, QString> t = tags(it.fragment().charFormat(), doc.defaultFont().family(), &fieldNumbers);
-            if (t != current) {
-                if (!text.isEmpty())
-                    out += current.first + text + current.second;
-                text.clear();
-                current = t;
-            }
-            text += it.fragment().text();
+            blocks << QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
+            b = doc.findBlock(table->lastPosition());
+            continue;
         }
-        if (!text.isEmpty())
-            out += current.first + text + current.second;
-        blocks << out;
+        if (docformat::isTableGap(b))
+            continue;
+        blocks << renderBlock(doc, b, withLayout, &fieldNumbers);
     }
     return blocks.join('|');
 }
@@ -453,6 +492,11 @@ void tst_RtfReader::snippets_data()
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{{\fldrslt x}}{\fldrslt y}}})") << "<fld1:REF ax>y</fld>";
     QTest::newRow("a second result is more of the result")
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt x}{\fldrslt y}}})") << "<fld1:REF a>xy</fld>";
+    // Found by fuzzing: a result word deep in the instruction, under a
+    // destination of its own, was shown as well as kept in the
+    // instruction, and each save added it once more.
+    QTest::newRow("result word under a destination in the instruction")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst A{\*\listtable{\fldrslt N}}}{\fldrslt R}}})") << "<fld1:A>R</fld>";
     QTest::newRow("an empty result and a second one")
         << QByteArray(R"({\rtf1{\field{\*\fldinst REF a}{\fldrslt} y{{\fldrslt z}}}})") << "<fld1:REF a>z</fld>";
     QTest::newRow("field in a note")
@@ -487,11 +531,11 @@ void tst_RtfReader::snippets_data()
 
     // tables
     QTest::newRow("table row")
-        << QByteArray(R"({\rtf1\trowd\cellx100\cellx200 \intbl a\cell b\cell\row\pard c})") << "a\tb|c";
+        << QByteArray(R"({\rtf1\trowd\cellx100\cellx200 \intbl a\cell b\cell\row\pard c})") << "{T a \u00a6 b}|c";
     QTest::newRow("table empty cell")
-        << QByteArray(R"({\rtf1\trowd\intbl a\cell\cell c\cell\row})") << "a\t\tc";
+        << QByteArray(R"({\rtf1\trowd\intbl a\cell\cell c\cell\row})") << "{T a \u00a6  \u00a6 c}";
     QTest::newRow("table cell groups")
-        << QByteArray(R"({\rtf1\trowd{\intbl a\cell}{b\cell}\row\trowd{c\cell}{d\cell}\row})") << "a\tb|c\td";
+        << QByteArray(R"({\rtf1\trowd{\intbl a\cell}{b\cell}\row\trowd{c\cell}{d\cell}\row})") << "{T a \u00a6 b / c \u00a6 d}";
 
     // old-style bullets
     QTest::newRow("pn bullet")

@@ -3,6 +3,9 @@
 #include "system/codepages.h"
 
 #include <QBrush>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QVariantList>
 #include <cctype>
 #include <utility>
@@ -47,7 +50,7 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
 {
     CharFormat f;
     const QStringList families = qt.fontFamilies().toStringList();
-    f.name = (families.isEmpty() ? base.family() : families.first()).left(kMaxFaceName);
+    f.name = (families.isEmpty() ? base.family() : families.first()).left(kMaxFaceName).trimmed();
     f.sizeTwips = sizeTwips(qt, base.pointSizeF());
     if (qt.hasProperty(QTextFormat::ForegroundBrush) && qt.foreground().style() != Qt::NoBrush) {
         f.autoColor = false;
@@ -91,7 +94,7 @@ void setFontCharset(QTextCharFormat &qt, int charset)
 void applyCharFormat(const CharFormat &format, int mask, QTextCharFormat &qt)
 {
     if (mask & FName)
-        qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName)});
+        qt.setFontFamilies(QStringList{format.name.left(kMaxFaceName).trimmed()});
     if (mask & FSize)
         setSizeTwips(qt, format.sizeTwips);
     // A link's added look becomes the text's own once it is changed.
@@ -563,6 +566,26 @@ QTextCharFormat afterField(const QTextCharFormat &qt)
         f.clearProperty(kFieldOuter);
     }
     return f;
+}
+
+bool isTableGap(const QTextBlock &block)
+{
+    // Formatted or typed into, it is a paragraph as any other.
+    const QTextBlockFormat format = block.blockFormat();
+    if (block.length() != 1 || !format.boolProperty(kTableGap) || format.properties().size() != 1)
+        return false;
+    // Where the document needs a paragraph the file has not: before a table
+    // at the start or right after another table, or after a table at the
+    // end (an Enter there makes another paragraph, which is the file's).
+    const QTextDocument *doc = block.document();
+    auto inTable = [doc](const QTextBlock &b) {
+        return b.isValid() && qobject_cast<QTextTable *>(doc->frameAt(b.position())) != nullptr;
+    };
+    const QTextBlock previous = block.previous();
+    const QTextBlock next = block.next();
+    if (!next.isValid())
+        return inTable(previous);
+    return inTable(next) && (!previous.isValid() || inTable(previous));
 }
 
 } // namespace docformat

@@ -23,6 +23,8 @@
 ///    the first-line indent with the text hanging at the left indent; so a
 ///    bulleted block keeps its first-line offset in kFirstLineOffset (twips)
 ///    and a textIndent of 0 (see setBulletLayout).
+class QTextBlock;
+
 namespace docformat {
 
 /// First-line offset in twips of a bulleted block (its textIndent is 0).
@@ -102,13 +104,30 @@ constexpr int kListLevelText = QTextFormat::UserProperty + 44;
 /// paragraph before them (kNoteSeparator, true), each note's paragraphs
 /// (kNoteBlock: the note's number; kNoteKind: 1 footnote, 2 endnote) and
 /// the note's mark "[n]" in the text and at the note's start (character
-/// format kNoteMark: the number). The writer writes a note whose mark and
-/// paragraphs are both still there as a note at its mark; anything else as
-/// the text it shows.
+/// format kNoteMark: the number). The writer takes all after the last
+/// separator paragraph as notes, each starting at its own mark, and writes
+/// each at its mark in the text; without a separator, or without a note
+/// whose mark is still in the text, everything is written as the text it
+/// shows.
 constexpr int kNoteMark = QTextFormat::UserProperty + 45;
 constexpr int kNoteBlock = QTextFormat::UserProperty + 46;
 constexpr int kNoteKind = QTextFormat::UserProperty + 47;
 constexpr int kNoteSeparator = QTextFormat::UserProperty + 48;
+
+/// Tables read from RTF. Table format: each row's definition as read
+/// (kTableRowDefs, QByteArrayList of its control words, \trowd to the last
+/// \cellx) and the fonts and colours they name (kKeptTables); the writer
+/// writes a row with its definition while the row has as many cells as it
+/// defines, and makes one up from the table's formats otherwise. Cell
+/// merges always come from the table itself. Block format kTableGap (true):
+/// the empty paragraph the document needs before a table at its start or
+/// between two tables, written only once something is typed into it.
+constexpr int kTableRowDefs = QTextFormat::UserProperty + 50;
+constexpr int kTableGap = QTextFormat::UserProperty + 51;
+/// An empty paragraph marked kTableGap (and formatted no further) before a
+/// table at the document's start or right after another table, or after a
+/// table at the document's end: none of the file's.
+bool isTableGap(const QTextBlock &block);
 
 /// The list format of a numbered level: `nfc` as RTF numbers it (0 decimal,
 /// 1 upper roman, 2 lower roman, 3 upper letter, 4 lower letter, 255 no

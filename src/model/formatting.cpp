@@ -99,8 +99,10 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
                 if (s < e)
                     runs.push_back({s, e, fr.charFormat()});
             }
+            // (A table's cell bounds are the cells' own: left alone.)
             const int separator = b.position() + b.length() - 1;
-            if (b.next().isValid() && separator >= start && separator < end)
+            if (b.next().isValid() && separator >= start && separator < end
+                && doc->characterAt(separator) == QChar::ParagraphSeparator)
                 runs.push_back({separator, separator + 1, b.next().charFormat()});
             if (b == last)
                 break;

@@ -57,7 +57,7 @@ QTextCharFormat cleanCharFormat(const QTextCharFormat &shown, const QFont &base)
     if (families.isEmpty() && in.hasProperty(QTextFormat::FontFamily))
         families = QStringList{in.stringProperty(QTextFormat::FontFamily)};
     if (!families.isEmpty() && !families.first().isEmpty())
-        f.setFontFamilies(QStringList{families.first().left(docformat::kMaxFaceName)});
+        f.setFontFamilies(QStringList{families.first().left(docformat::kMaxFaceName).trimmed()});
     const double pt = pointSize(in, base);
     if (pt > 0)
         f.setFontPointSize(qRound(pt * 20.0) / 20.0);

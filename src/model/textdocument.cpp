@@ -9,6 +9,7 @@
 #include "system/errors.h"
 
 #include <QFile>
+#include <QTextTable>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -143,9 +144,29 @@ QByteArray TextDocument::serialize()
         return rtf::write(*m_doc);
     QString text;
     text.reserve(m_doc->characterCount());
+    const QTextTable *lastTable = nullptr; // the last table cell written
+    int lastRow = -1, lastColumn = -1;
+    bool started = false;
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
-        if (b != m_doc->begin())
-            text += QLatin1Char('\n');
+        // A table's cells are apart by tabs (one for each column a cell
+        // spans or a merge above covers), its rows by line breaks, the
+        // paragraphs of a cell by blanks. The paragraph the document holds
+        // before or between tables is none of the text's.
+        if (docformat::isTableGap(b))
+            continue;
+        const auto *table = qobject_cast<QTextTable *>(m_doc->frameAt(b.position()));
+        const QTextTableCell cell = table ? table->cellAt(b.position()) : QTextTableCell();
+        if (std::exchange(started, true)) {
+            if (!cell.isValid() || b.position() != cell.firstPosition())
+                text += cell.isValid() ? QLatin1Char(' ') : QLatin1Char('\n');
+            else if (table == lastTable && cell.row() == lastRow)
+                text += QString(std::max(1, cell.column() - lastColumn), QLatin1Char('\t'));
+            else
+                text += QLatin1Char('\n') + QString(cell.column(), QLatin1Char('\t'));
+        }
+        lastTable = table;
+        lastRow = cell.isValid() ? cell.row() : -1;
+        lastColumn = cell.isValid() ? cell.column() : -1;
         // Pictures and kept parts of an RTF file have no text; a character
         // the file itself held stays, whatever it is.
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -219,9 +240,24 @@ const QString &TextDocument::cachedText() const
 
 QString TextDocument::selectedText(const QTextCursor &cursor)
 {
-    QString s = cursor.selectedText();
-    s.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    return s;
+    // Each paragraph break, a table cell's bounds too, is CR LF.
+    if (!cursor.hasComplexSelection())
+        return textchars::withCrLf(cursor.selectedText());
+    // Whole cells of a table: the text from the selection's start to its
+    // end, as text() has it (the cursor's own text would be the cells').
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QString out;
+    for (QTextBlock b = cursor.document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        const int textEnd = b.position() + b.length() - 1;
+        const int from = std::max(start, b.position());
+        const int to = std::min(end, textEnd);
+        if (to > from)
+            out += b.text().mid(from - b.position(), to - from);
+        if (textEnd < end)
+            out += QLatin1String("\r\n");
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- edits

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextListFormat>
+#include <QTextTable>
 #include <algorithm>
 
 namespace rtf {
@@ -38,6 +39,7 @@ DocumentBuilder::~DocumentBuilder()
 void DocumentBuilder::startRun(const QTextCharFormat *format)
 {
     m_breakPending = false;
+    m_afterTable = false;
     if (format != m_runFormat) {
         flush();
         m_runFormat = format;
@@ -70,6 +72,7 @@ void DocumentBuilder::addChar(QChar c, const QTextCharFormat *format)
 void DocumentBuilder::addImage(const QTextImageFormat &image)
 {
     startRun(nullptr);
+    m_afterTable = false;
     flush();
     if (m_blockOwed)
         insertOwedBlock(QTextBlockFormat(), lastCharFormat());
@@ -179,6 +182,7 @@ void DocumentBuilder::formatBlock(const QTextBlockFormat &block, int bulletLevel
 void DocumentBuilder::endParagraph(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
                                    const QTextListFormat *numbered)
 {
+    m_afterTable = false;
     formatBlock(block, bulletLevel, charFormat, numbered);
     m_breakPending = true;
     m_blockOwed = true;
@@ -191,9 +195,89 @@ void DocumentBuilder::finish(const QTextBlockFormat &block, int bulletLevel, con
     if (m_finished)
         return;
     m_finished = true;
-    if (!m_breakPending)
+    if (m_afterTable) {
+        // The paragraph the document needs after a table it ends with.
+        QTextBlockFormat gap;
+        gap.setProperty(docformat::kTableGap, true);
+        m_cursor.setBlockFormat(gap);
+    } else if (!m_breakPending) {
         formatBlock(block, bulletLevel, charFormat, numbered);
+    }
     flush();
+}
+
+void DocumentBuilder::startTable(const QTextTableFormat &format, int columns)
+{
+    flush();
+    if (!m_blockOwed && m_blockEmpty && m_cursor.block().length() == 1) {
+        // No paragraph before the table: the one the document has there is
+        // no part of the file.
+        QTextBlockFormat gap;
+        gap.setProperty(docformat::kTableGap, true);
+        m_cursor.setBlockFormat(gap);
+    }
+    m_blockOwed = false;
+    m_table = m_cursor.insertTable(1, std::max(columns, 1), format);
+    m_tableRow = 0;
+    moveToCell(0);
+}
+
+void DocumentBuilder::startRow()
+{
+    if (!m_table)
+        return;
+    ++m_tableRow;
+    if (m_tableRow >= m_table->rows())
+        m_table->appendRows(std::clamp(m_table->rows(), 1, 512));
+    moveToCell(0);
+}
+
+void DocumentBuilder::endCell(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                              const QTextListFormat *numbered)
+{
+    formatBlock(block, bulletLevel, charFormat, numbered);
+    m_blockOwed = false;
+    m_breakPending = false;
+}
+
+void DocumentBuilder::moveToCell(int column)
+{
+    if (!m_table)
+        return;
+    flush();
+    if (column >= m_table->columns())
+        m_table->appendColumns(column + 1 - m_table->columns());
+    m_cursor = m_table->cellAt(m_tableRow, column).firstCursorPosition();
+    m_blockOwed = false;
+    m_breakPending = false;
+    m_blockEmpty = true;
+    m_lastKnown = false;
+    m_previousBullet = false;
+}
+
+void DocumentBuilder::endTable()
+{
+    if (!m_table)
+        return;
+    flush();
+    if (m_table->rows() > m_tableRow + 1) {
+        // Removing rows loses the formats of the paragraph before them (Qt
+        // 6.4): they are put back.
+        QTextCursor last(m_table->cellAt(m_tableRow, m_table->columns() - 1).lastCursorPosition());
+        const QTextBlockFormat block = last.blockFormat();
+        const QTextCharFormat chars = last.blockCharFormat();
+        m_table->removeRows(m_tableRow + 1, m_table->rows() - m_tableRow - 1);
+        last.setBlockFormat(block);
+        last.setBlockCharFormat(chars);
+    }
+    m_cursor.setPosition(m_table->lastPosition() + 1);
+    m_table = nullptr;
+    m_blockOwed = false;
+    m_breakPending = false;
+    m_blockEmpty = true;
+    m_lastKnown = false;
+    m_previousBullet = false;
+    m_afterTable = true;
 }
 
 } // namespace rtf

@@ -7,9 +7,11 @@
 #include <QTextCursor>
 #include <QTextListFormat>
 #include <QTextImageFormat>
+#include <QTextTableFormat>
 
 class QTextDocument;
 class QTextList;
+class QTextTable;
 
 namespace rtf {
 
@@ -55,6 +57,28 @@ public:
     /// True while the current paragraph has no text or picture yet.
     bool paragraphEmpty() const { return m_blockEmpty; }
     QTextDocument *document() const { return m_doc; }
+
+    /// Tables. startTable() ends nothing: the table goes after the paragraph
+    /// before it, and at the document's start or right after another table
+    /// after an empty paragraph marked docformat::kTableGap. It has one row
+    /// of `columns` cells, and the cursor is in its first cell.
+    void startTable(const QTextTableFormat &format, int columns);
+    /// A new row after the current one (rows are added in growing steps and
+    /// the spare ones dropped at the end, so that a long table is not
+    /// rebuilt for each row); the cursor is in its first cell.
+    void startRow();
+    /// Ends the paragraph the cursor is in as its cell's last.
+    void endCell(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
+                 const QTextListFormat *numbered = nullptr);
+    /// Puts the cursor at the start of cell `column` of the current row,
+    /// adding columns to the table when it has fewer.
+    void moveToCell(int column);
+    /// Ends the table; the cursor is in the paragraph after it.
+    void endTable();
+    QTextTable *table() const { return m_table; }
+    /// Nothing came yet after the table that just ended.
+    bool afterTable() const { return m_afterTable; }
+    int tableRow() const { return m_tableRow; }
     /// Inserts the pending run; afterwards earlier format pointers may go.
     void flush();
 
@@ -82,6 +106,9 @@ private:
     bool m_lastKnown = false;
     bool m_blockEmpty = true;
     bool m_finished = false;
+    QTextTable *m_table = nullptr;
+    int m_tableRow = 0;
+    bool m_afterTable = false; ///< nothing came yet after the table that just ended
     static constexpr int kLevels = 9;
     QTextList *m_lists[kLevels] = {}; ///< the open list of each level
     int m_listBlocks[kLevels] = {};

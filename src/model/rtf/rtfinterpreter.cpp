@@ -50,7 +50,7 @@ enum class Id : unsigned char {
     // notes and pictures
     Page, Sect, FootnoteMark, NoteAlt, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
-    Par, Line, Cell, Row,
+    Par, Line, Cell, Row, NestCell, NestRow,
     // characters
     Char
 };
@@ -257,9 +257,9 @@ constexpr Keyword kKeywords[] = {
     {"page", Kind::Flag, Id::Page, 0},
     {"column", Kind::Flag, Id::Line, 0},
     {"cell", Kind::Flag, Id::Cell, 0},
-    {"nestcell", Kind::Flag, Id::Cell, 0},
+    {"nestcell", Kind::Flag, Id::NestCell, 0},
     {"row", Kind::Flag, Id::Row, 0},
-    {"nestrow", Kind::Flag, Id::Row, 0},
+    {"nestrow", Kind::Flag, Id::NestRow, 0},
     // characters
     {"tab", Kind::Symbol, Id::Char, '\t'},
     {"lquote", Kind::Symbol, Id::Char, 0x2018},
@@ -504,6 +504,7 @@ void Interpreter::run(QByteArrayView data)
     if (m_pendingPair)
         flushPair();
     resolveListText();
+    closeTable();
     if (!m_notes.empty()) {
         appendNotes();
         return;
@@ -562,6 +563,13 @@ void Interpreter::popGroup()
                 pictEnd(outer.dest);
             break;
         case Destination::FontTable:
+            // A name the table ends in without its ';' has no blanks
+            // around it either.
+            for (Font &font : m_fonts)
+                if (!font.nameDone)
+                    font.name = font.name.trimmed();
+            invalidateFormats();
+            break;
         case Destination::ColorTable:
             invalidateFormats();
             break;
@@ -653,6 +661,8 @@ void Interpreter::destination(Destination d)
 
 void Interpreter::word(const Token &t)
 {
+    if (tableWord(t))
+        return;
     const Keyword *k = lookup(t.name);
     if (!k)
         return; // unknown words are skipped
@@ -867,6 +877,7 @@ void Interpreter::word(const Token &t)
     case Id::Pard: {
         s.para = ParaState();
         m_tabType = 0;
+        m_inRowDef = false;
         break;
     }
     case Id::AlignLeft: s.para.alignment = ParaFormat::Left; break;
@@ -935,10 +946,18 @@ void Interpreter::word(const Token &t)
             paragraphEnd();
         break;
     case Id::Cell:
+        cellWord();
+        break;
+    case Id::Row:
+        rowWord();
+        break;
+    case Id::NestCell:
+        // A table in a table's cell: its text in the outer cell, its cells
+        // apart by tabs and its rows as paragraphs.
         if (s.dest == Destination::Text && !s.chr.hidden)
             ++m_pendingTabs;
         break;
-    case Id::Row:
+    case Id::NestRow:
         if (s.dest == Destination::Text) {
             m_pendingTabs = 0;
             paragraphEnd();
@@ -1126,6 +1145,7 @@ void Interpreter::emitSpecial(char32_t c)
 
 void Interpreter::beforeBodyText()
 {
+    tableContext(true);
     resolveListText();
     while (m_pendingTabs > 0) {
         --m_pendingTabs;
@@ -1685,16 +1705,19 @@ bool Interpreter::fieldResult()
         s.dest = f.dest;
         return false;
     }
-    if (s.dest != Destination::Skip)
+    if (s.chr.field == s.fieldGroup)
         return true; // in the result (or in a picture in it): as anywhere
-    if (f.result) {
+    if (f.result && s.dest == Destination::Skip) {
         // Another result: more of the field's (whatever of a field's group
         // is text is its result, or the field would be kept and its text
         // written twice).
         s.chr.field = s.fieldGroup;
         s.dest = f.dest;
+        return false;
     }
-    // Anything else before the result is part of the instruction.
+    // Anything else is part of the instruction, however deep in it (a
+    // destination in it does not make its text the document's).
+    s.dest = Destination::Skip;
     return false;
 }
 
@@ -1839,7 +1862,8 @@ void Interpreter::addMark(int n)
 void Interpreter::appendNotes()
 {
     const int level = bulletLevel(top().para);
-    if (m_builder.paragraphOpen())
+    // (Right after a table the line goes into the paragraph that follows it.)
+    if (m_builder.paragraphOpen() && !m_builder.afterTable())
         m_builder.endParagraph(blockFormat(top().para, level), level, currentCharFormat());
     // The line is the program's, not the file's: in the document's own font,
     // the same when the notes are read back from the program's file.
@@ -2119,7 +2143,7 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         QTextCharFormat f;
         auto font = m_fonts.constFind(s.font);
         if (font != m_fonts.constEnd() && !font->name.isEmpty())
-            f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName)});
+            f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName).trimmed()});
         // A font of another character set keeps it, so that its text is
         // written back in the same bytes.
         if (font != m_fonts.constEnd() && font->charset != 0 && font->charset != 1

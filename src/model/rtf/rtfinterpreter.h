@@ -4,6 +4,7 @@
 #include "model/rtf/rtftokenizer.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QColor>
 #include <QHash>
 #include <QString>
@@ -77,6 +78,7 @@ struct ParaState
     int sa = 0;     ///< space after, twips
     int sl = 0;     ///< line spacing, twips (0: single)
     bool slmult = false;
+    bool intbl = false; ///< in a table (\intbl, or \trowd without \pard since)
     QList<TabStop> tabs;
     bool operator==(const ParaState &) const = default;
 };
@@ -232,6 +234,64 @@ private:
     void emitLatin1(QByteArrayView s);
     void beforeBodyText();
     void paragraphEnd();
+
+    // Tables: the row definition as it is read, and the table being built.
+    struct CellBorder
+    {
+        int width = 0; ///< twips
+        int color = 0; ///< colour table index, 0 automatic
+        int style = 0; ///< a QTextFrameFormat::BorderStyle (0: none)
+    };
+    struct CellDef
+    {
+        int right = 0; ///< \cellx, twips from the row's origin
+        CellBorder borders[4]; ///< top, left, bottom, right
+        int background = 0; ///< \clcbpat
+        int shading = 0;    ///< \clshdng, hundredths of a percent
+        int vmerge = 0;     ///< 1 \clvmgf, 2 \clvmrg
+        int hmerge = 0;     ///< 1 \clmgf, 2 \clmrg
+        int valign = 0;     ///< 0 top, 1 middle, 2 bottom
+    };
+    struct RowDef
+    {
+        std::vector<CellDef> cells;
+        CellDef next;        ///< the cell whose \cellx has not come yet
+        int left = 0;        ///< \trleft
+        int gaph = 0;        ///< \trgaph
+        int align = 0;       ///< 0 left, 1 centre, 2 right
+        int borderSide = -1; ///< what \brdr* words describe: 0-3 a side of the next cell, 4 the row
+        QByteArray raw;      ///< the control words as read
+    };
+    struct OpenTable
+    {
+        bool open = false;
+        bool rowDone = false;  ///< \row came; content starts the next row
+        bool cellOpen = false; ///< content went into the current cell
+        int row = 0;
+        int cell = 0;
+        std::vector<int> rights;
+        QByteArrayList rowDefs;
+        std::vector<std::pair<int, int>> vmerges; ///< per column: first and last row of a vertical merge, -1 none
+        struct Merge
+        {
+            int row, column, rows, columns;
+        };
+        std::vector<Merge> merges;
+    };
+    static std::vector<int> rightsOf(const std::vector<CellDef> &cells);
+    /// Reads a table's control word; false when `t` is none.
+    bool tableWord(const Token &t);
+    void rowDefWord(const Token &t);
+    /// Before content goes into the document: starts or ends a table, or a
+    /// row, or moves to the next cell, as the paragraph's \intbl says.
+    void tableContext(bool content);
+    void startTable();
+    void applyRowFormats();
+    void cellWord();
+    void rowWord();
+    void endCellContent();
+    void finishRow();
+    void closeTable();
     /// \page and \sect: the paragraph ends (unless nothing was added to it)
     /// and the next one starts on a new page or section.
     void breakBefore(bool section);
@@ -317,6 +377,9 @@ private:
     CharState m_listTextChar;
     bool m_listTextPending = false;
     int m_pendingTabs = 0;
+    RowDef m_rowDef;
+    bool m_inRowDef = false; ///< after \trowd, before the row's content or \pard
+    OpenTable m_table;
 
     std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_charFormats;
     CharState m_lastChar;

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
+#include <QTextTable>
 #include <optional>
 #include <vector>
 
@@ -121,7 +122,12 @@ public:
         // the last paragraph, not as the start of an empty one.
         collectNotes();
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            if (isWrittenAsNote(block))
+            if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(block.position()))) {
+                writeTable(*outermost(table));
+                block = m_doc.findBlock(outermost(table)->lastPosition());
+                continue;
+            }
+            if (isWrittenAsNote(block) || docformat::isTableGap(block))
                 continue;
             writeBreak(block.blockFormat());
             writeBlock(block);
@@ -609,10 +615,174 @@ private:
         }
     }
 
+    static QTextTable *outermost(QTextTable *table)
+    {
+        for (QTextFrame *f = table->parentFrame(); f; f = f->parentFrame())
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                table = t;
+        return table;
+    }
+
+    /// A table: each row's definition, then its cells' paragraphs (\intbl),
+    /// each cell's last one ended by \cell, and \row. A table inside a cell
+    /// goes into the file as that cell's paragraphs.
+    void writeTable(QTextTable &table)
+    {
+        const QTextTableFormat format = table.format();
+        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
+        const QStringList kept = format.property(docformat::kKeptTables).toStringList();
+        m_inTable = true;
+        for (int r = 0; r < table.rows(); ++r) {
+            writeRowDef(table, r, defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)], kept);
+            newLine();
+            for (int c = 0; c < table.columns(); ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                std::vector<QTextBlock> blocks;
+                if (cell.row() == r && cell.column() == c)
+                    for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition(); b = b.next())
+                        blocks.push_back(b);
+                if (blocks.empty()) { // merged into the cell before it
+                    controlWord("\\pard");
+                    controlWord("\\intbl");
+                }
+                for (size_t i = 0; i < blocks.size(); ++i) {
+                    writeBlock(blocks[i]);
+                    controlWord(i + 1 < blocks.size() ? "\\par" : "\\cell");
+                    newLine();
+                }
+                if (blocks.empty()) {
+                    controlWord("\\cell");
+                    newLine();
+                }
+            }
+            controlWord("\\row");
+            newLine();
+        }
+        m_inTable = false;
+    }
+
+    /// The merge words of a cell, from the table itself.
+    static QByteArray mergeWords(const QTextTable &table, int r, int c)
+    {
+        const QTextTableCell cell = table.cellAt(r, c);
+        if (cell.row() != r)
+            return QByteArrayLiteral("\\clvmrg");
+        if (cell.column() != c)
+            return QByteArrayLiteral("\\clmrg");
+        QByteArray words;
+        if (cell.rowSpan() > 1)
+            words += "\\clvmgf";
+        if (cell.columnSpan() > 1)
+            words += "\\clmgf";
+        return words;
+    }
+
+    /// A row's definition: as read while it still defines as many cells as
+    /// the table has columns (its merge words replaced by the table's),
+    /// made up from the table's formats otherwise.
+    void writeRowDef(const QTextTable &table, int r, const QByteArray &raw, const QStringList &kept)
+    {
+        QList<QByteArray> words;
+        int cellxCount = 0;
+        for (const QByteArray &w : raw.split('\\')) {
+            if (w.isEmpty())
+                continue;
+            if (w.startsWith("cellx"))
+                ++cellxCount;
+            words << w;
+        }
+        QByteArray def;
+        if (!words.isEmpty() && words.front() == "trowd" && cellxCount == table.columns()) {
+            int column = 0;
+            for (const QByteArray &w : words) {
+                if (w == "clvmgf" || w == "clvmrg" || w == "clmgf" || w == "clmrg")
+                    continue;
+                if (w.startsWith("cellx"))
+                    def += mergeWords(table, r, column++);
+                def += '\\' + w;
+            }
+            def = kept.isEmpty() ? def : renumbered(def, kept);
+        } else {
+            def = madeUpRowDef(table, r);
+        }
+        m_out.append(def);
+        m_needDelimiter = true;
+    }
+
+    QByteArray madeUpRowDef(const QTextTable &table, int r)
+    {
+        const QTextTableFormat format = table.format();
+        const int padding = docformat::pxToTwips(format.cellPadding());
+        const int left = docformat::pxToTwips(format.leftMargin());
+        QByteArray def = "\\trowd\\trgaph" + QByteArray::number(padding) + "\\trleft" + QByteArray::number(left);
+        if (format.alignment() & Qt::AlignHCenter)
+            def += "\\trqc";
+        else if (format.alignment() & Qt::AlignRight)
+            def += "\\trqr";
+        const QList<QTextLength> widths = format.columnWidthConstraints();
+        int right = left;
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextLength width = c < widths.size() ? widths[c] : QTextLength();
+            if (width.type() == QTextLength::FixedLength)
+                right += std::max(15, docformat::pxToTwips(width.rawValue()));
+            else if (width.type() == QTextLength::PercentageLength)
+                right += std::max(15, int(9360 * width.rawValue() / 100));
+            else
+                right += 9360 / std::max(1, table.columns());
+            const QTextTableCellFormat cf = table.cellAt(r, c).format().toTableCellFormat();
+            def += mergeWords(table, r, c);
+            const struct
+            {
+                const char *word;
+                qreal width;
+                QTextFrameFormat::BorderStyle style;
+                QBrush brush;
+            } sides[] = {{"\\clbrdrt", cf.topBorder(), cf.topBorderStyle(), cf.topBorderBrush()},
+                         {"\\clbrdrl", cf.leftBorder(), cf.leftBorderStyle(), cf.leftBorderBrush()},
+                         {"\\clbrdrb", cf.bottomBorder(), cf.bottomBorderStyle(), cf.bottomBorderBrush()},
+                         {"\\clbrdrr", cf.rightBorder(), cf.rightBorderStyle(), cf.rightBorderBrush()}};
+            for (const auto &side : sides) {
+                if (side.width <= 0 || side.style == QTextFrameFormat::BorderStyle_None)
+                    continue;
+                def += side.word;
+                def += borderWord(side.style);
+                def += "\\brdrw" + QByteArray::number(std::max(1, docformat::pxToTwips(side.width)));
+                if (side.brush.style() != Qt::NoBrush)
+                    def += "\\brdrcf" + QByteArray::number(colorIndex(side.brush.color().rgb()));
+            }
+            if (cf.background().style() != Qt::NoBrush)
+                def += "\\clcbpat" + QByteArray::number(colorIndex(cf.background().color().rgb()));
+            if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                def += "\\clvertalc";
+            else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
+                def += "\\clvertalb";
+            def += "\\cellx" + QByteArray::number(right);
+        }
+        return def;
+    }
+
+    static const char *borderWord(QTextFrameFormat::BorderStyle style)
+    {
+        switch (style) {
+        case QTextFrameFormat::BorderStyle_Double: return "\\brdrdb";
+        case QTextFrameFormat::BorderStyle_Dotted: return "\\brdrdot";
+        case QTextFrameFormat::BorderStyle_Dashed: return "\\brdrdash";
+        case QTextFrameFormat::BorderStyle_DotDash: return "\\brdrdashd";
+        case QTextFrameFormat::BorderStyle_DotDotDash: return "\\brdrdashdd";
+        case QTextFrameFormat::BorderStyle_Groove: return "\\brdrengrave";
+        case QTextFrameFormat::BorderStyle_Ridge: return "\\brdremboss";
+        case QTextFrameFormat::BorderStyle_Inset: return "\\brdrinset";
+        case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset";
+        default: return "\\brdrs";
+        }
+    }
+
     void writeBlock(const QTextBlock &block)
     {
         const QTextBlockFormat bf = block.blockFormat();
         controlWord("\\pard");
+        if (m_inTable)
+            controlWord("\\intbl");
         if (auto numbered = block.textList() ? m_numberedLs.constFind(block.textList()) : m_numberedLs.constEnd();
             numbered != m_numberedLs.constEnd()) {
             // The list table numbers it; the number is text for readers
@@ -900,6 +1070,7 @@ private:
     QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
     QTextBlock m_separator;       ///< the line before the notes
     bool m_inNote = false;
+    bool m_inTable = false;
     int m_writingNote = 0;          ///< the note being written
     bool m_noteMarkWritten = false; ///< its automatic number is written
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
