@@ -142,8 +142,16 @@ void tst_FindReplace::dialogsAtStart()
     // The replace dialog offers no direction; neither has a help button.
     QVERIFY(!replace->DirectionGroup && !replace->findChild<QRadioButton *>());
     QVERIFY(!find->ReplaceEdit && !find->ReplaceButton);
-    QVERIFY(!(find->windowFlags() & Qt::WindowContextHelpButtonHint));
-    QVERIFY(!(replace->windowFlags() & Qt::WindowContextHelpButtonHint));
+    // Their title bars offer only closing: no help, minimize, maximize or
+    // full-screen button.
+    const Qt::WindowFlags wanted = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags unwanted = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint;
+    for (QDialog *dialog : {static_cast<QDialog *>(find), static_cast<QDialog *>(replace)}) {
+        QCOMPARE(dialog->windowType(), Qt::Dialog);
+        QCOMPARE(dialog->windowFlags() & wanted, wanted);
+        QCOMPARE(dialog->windowFlags() & unwanted, Qt::WindowFlags());
+    }
     QVERIFY(find->FindNextButton->isDefault());
     QVERIFY(replace->FindNextButton->isDefault());
     // Nothing to search for yet: the search buttons wait for a text.
