@@ -21,6 +21,15 @@ double shownPoints(qint64 twips)
     return std::clamp(double(twips) / 20.0, kMinShownPoints, kMaxShownPoints);
 }
 
+int rtfHalfPoints(qint64 twips)
+{
+    // Twips of 5 and more round to at least one half point; the upper bound
+    // is the last size that rounds to kMaxRtfHalfPoints.
+    if (twips >= kMinRtfHalfPoints * 10 - 5 && twips < kMaxRtfHalfPoints * 10 + 5)
+        return int((twips + 5) / 10);
+    return qRound(shownPoints(twips) * 2);
+}
+
 void setSizeTwips(QTextCharFormat &qt, qint64 twips)
 {
     // Both are always written, so that a merge never leaves the stored size

@@ -152,6 +152,19 @@ constexpr int kMaxFaceName = 31;
 constexpr double kMinShownPoints = 1.0;
 constexpr double kMaxShownPoints = 1638.0;
 
+/// The sizes an RTF file holds: \fs counts half points, and readers (this
+/// program's among them) take 1 to 3276 of them. Whole points from 1 to 1638
+/// thus come back from saving as they were; the size box takes no others.
+constexpr int kMinRtfHalfPoints = 1;
+constexpr int kMaxRtfHalfPoints = 3276;
+constexpr int kMinSizePoints = 1;
+constexpr int kMaxSizePoints = kMaxRtfHalfPoints / 2;
+
+/// The half points a size of `twips` is saved as: its own, rounded, where
+/// RTF holds it, else those of the size the text is drawn at; so a size
+/// reads back as it was kept or, beyond what RTF holds, as it was drawn.
+int rtfHalfPoints(qint64 twips);
+
 /// The size text of `twips` is drawn at, in points.
 double shownPoints(qint64 twips);
 /// Gives `qt` a size: kept exactly (kSizeTwips) and drawn at shownPoints().

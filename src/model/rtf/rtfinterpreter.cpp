@@ -860,7 +860,7 @@ void Interpreter::word(const Token &t)
         }
         break;
     case Id::FontSize:
-        s.chr.halfPoints = value > 0 ? qMin(value, 3276) : 24;
+        s.chr.halfPoints = value >= docformat::kMinRtfHalfPoints ? qMin(value, docformat::kMaxRtfHalfPoints) : 24;
         break;
     case Id::ColorFg: s.chr.color = value; break;
 

@@ -246,7 +246,7 @@ private:
         const FontEntry font{f.name, docformat::fontCharset(qt)};
         s.font = fontIndex(font);
         s.codePage = codePageOf(font);
-        s.halfPoints = int(std::clamp<qint64>((f.sizeTwips + 5) / 10, INT_MIN, INT_MAX));
+        s.halfPoints = docformat::rtfHalfPoints(f.sizeTwips);
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
         return s;
