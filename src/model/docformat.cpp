@@ -171,13 +171,6 @@ void setIndents(QTextBlockFormat &qt, const TwipIndents &in)
     qt.setRightMargin(twipsToPx(s.ri));
 }
 
-double shownIndentExtent(const QTextBlockFormat &qt)
-{
-    const double left = std::max(0.0, qt.leftMargin());
-    const double first = left + (qt.hasProperty(kFirstLineOffset) ? 0.0 : qt.textIndent());
-    return std::max(left, first) + std::max(0.0, qt.rightMargin());
-}
-
 void setBulletLayout(QTextBlockFormat &qt, bool bulleted)
 {
     if (bulleted == qt.hasProperty(kFirstLineOffset))

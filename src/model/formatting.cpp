@@ -158,9 +158,7 @@ ParaFormat paragraphFormat(const QTextCursor &c)
     return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
 }
 
-void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int changedFields,
-                        const std::function<void(const QTextBlockFormat &)> &beforeWrite,
-                        const std::function<void()> &beforeCommit)
+void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int changedFields)
 {
     QTextDocument *doc = sel.document();
     const QTextBlock first = doc->findBlock(sel.selectionStart());
@@ -220,14 +218,10 @@ void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int ch
             }
             docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
         }
-        if (beforeWrite)
-            beforeWrite(bf);
         c.setBlockFormat(bf);
         if (b == last)
             break;
     }
-    if (beforeCommit)
-        beforeCommit();
     c.endEditBlock();
 }
 

@@ -2,8 +2,6 @@
 
 #include "model/formats.h"
 
-#include <functional>
-
 class QTextBlockFormat;
 class QTextCursor;
 
@@ -33,11 +31,7 @@ ParaFormat paragraphFormat(const QTextCursor &cursor);
 /// Writes the fields `fields` (ParaField bits) of `format` into every
 /// paragraph the selection touches, in one undo step. Bullets join the
 /// bulleted list just before and give a left indent of at least 10 points;
-/// removing them sets it to 0. `beforeWrite` sees each paragraph's new format
-/// before it is written, `beforeCommit` runs before the paragraphs are laid
-/// out anew.
-void setParagraphFormat(const QTextCursor &selection, const ParaFormat &format, int fields,
-                        const std::function<void(const QTextBlockFormat &)> &beforeWrite = {},
-                        const std::function<void()> &beforeCommit = {});
+/// removing them sets it to 0.
+void setParagraphFormat(const QTextCursor &selection, const ParaFormat &format, int fields);
 
 } // namespace formatting

@@ -141,55 +141,23 @@ struct RichEdit::Private
     int lastPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
-    bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
-    double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
-                               ///< grows with every change, shrinks at a rescan
-    bool fitPending = false;
+    bool wrap = true;          ///< word wrap as set (the mode is a fixed width)
 
-    /// Narrowest column a wrapped paragraph keeps, whatever its indents.
-    static constexpr int kMinTextWidth = 96;
-
-    void rescanIndentExtent(const QTextDocument *doc)
-    {
-        indentExtent = 0;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
-    }
-
-    /// After a change (typing, pasting, undo): the changed paragraphs may
-    /// need a wider layout. It is widened once the change is through, since
-    /// the layout is busy with the change while it is reported.
-    void raiseIndentExtent(const QTextDocument *doc, int from, int to)
-    {
-        const double before = indentExtent;
-        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
-            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
-        if (indentExtent > before && !fitPending) {
-            fitPending = true;
-            QMetaObject::invokeMethod(
-                q,
-                [this] {
-                    fitPending = false;
-                    fitLayoutWidth(q->document());
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    /// Wrapped text is laid out at the width of the view, or wider when a
-    /// paragraph's indents would leave it less than kMinTextWidth: then the
-    /// view scrolls sideways to the rest, and no paragraph is broken into a
-    /// line per character. The control keeps a fixed layout width and sets
-    /// it itself, so that each change of width lays the text out once.
-    void fitLayoutWidth(const QTextDocument *doc)
+    /// Wrapped text is laid out at the width of the view, whatever the
+    /// paragraphs' indents: one paragraph's indents never change where the
+    /// others wrap. A paragraph whose indents leave it no room takes one
+    /// word (or, wrapped anywhere, one character) to a line at its left
+    /// indent, and the view scrolls sideways as far as it reaches. The
+    /// control keeps a fixed layout width and sets it itself, so that each
+    /// change of width lays the text out once.
+    void fitLayoutWidth()
     {
         if (!wrap) {
             if (q->lineWrapMode() != QTextEdit::NoWrap)
                 q->setLineWrapMode(QTextEdit::NoWrap);
             return;
         }
-        const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
-        const int width = std::max(q->viewport()->width(), need);
+        const int width = q->viewport()->width();
         if (q->lineWrapColumnOrWidth() != width)
             q->setLineWrapColumnOrWidth(width);
         if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
@@ -207,7 +175,6 @@ struct RichEdit::Private
                              [this, doc](int from, int, int added) {
                                  ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
-                                 raiseIndentExtent(doc, from, from + added);
                                  wrapLongRunsAnywhere(doc, from, from + added);
                                  longlines::keepLongLayouts(*doc, from, from + added);
                              }),
@@ -392,7 +359,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     f.setPointSize(11);
     setFont(f);
     document()->setDefaultFont(f);
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     setAcceptRichText(true);
     // The gutters of the format rectangle show the text background.
     setAutoFillBackground(true);
@@ -421,9 +388,7 @@ void RichEdit::LoadFile(const QString &path)
     // the layouts that the new width and wrap mode would give it.
     if (QTextDocument *previous = document(); previous && previous != doc)
         previous->setPageSize(QSizeF(0, 0));
-    // Laid out at a width that suits its indents from the start.
-    d->rescanIndentExtent(doc);
-    d->fitLayoutWidth(doc);
+    d->fitLayoutWidth();
     d->prepareWrapMode(*doc);
     longlines::keepLongLayouts(*doc, 0, doc->characterCount());
     // A null page size: the document is laid out once, at the control's width,
@@ -481,7 +446,7 @@ bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
 void RichEdit::SetWordWrap(bool on)
 {
     d->wrap = on;
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     d->lines.clear();
 }
 
@@ -815,20 +780,7 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 
 void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
 {
-    QTextDocument *doc = document();
-    formatting::setParagraphFormat(
-        textCursor(), format, changedFields,
-        [this](const QTextBlockFormat &bf) {
-            d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
-        },
-        [this, doc, changedFields] {
-            // Wide enough for the new indents before the changed paragraphs
-            // are laid out again, and no wider than all indents ask once
-            // some have shrunk.
-            if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
-                d->rescanIndentExtent(doc);
-            d->fitLayoutWidth(doc);
-        });
+    formatting::setParagraphFormat(textCursor(), format, changedFields);
 }
 
 // ---------------------------------------------------------------- shortcuts and events
@@ -839,7 +791,7 @@ QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
 void RichEdit::resizeEvent(QResizeEvent *e)
 {
     // Also called for the view inside the frame, whose width the text takes.
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     QTextEdit::resizeEvent(e);
 }
 
