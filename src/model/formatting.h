@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/formats.h"
+#include "model/progress.h"
 
 class QTextBlockFormat;
 class QTextCursor;
@@ -18,12 +19,14 @@ CharFormat selectionFormat(const QTextCursor &cursor);
 
 /// Merges the fields `fields` (CharField bits) of `format` into every
 /// selected character, in one undo step. An automatic colour removes the
-/// characters' own colour.
-void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields);
+/// characters' own colour. `progress` hears how many of the selected
+/// characters are done.
+void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields, const Progress &progress = {});
 
 /// Sets or clears one style (a CharFormat::StyleFlag) of every selected
 /// character, leaving its other styles as they are; one undo step.
-void setStyle(QTextCursor cursor, int flag, bool on);
+/// `progress` as for mergeCharFormat.
+void setStyle(QTextCursor cursor, int flag, bool on, const Progress &progress = {});
 
 /// The format of the paragraph where the selection starts.
 ParaFormat paragraphFormat(const QTextCursor &cursor);

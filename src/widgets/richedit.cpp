@@ -6,6 +6,7 @@
 #include "model/textchars.h"
 #include "model/textdocument.h"
 #include "system/errors.h"
+#include "widgets/busy.h"
 #include "widgets/linkopener.h"
 #include "widgets/longlines.h"
 
@@ -128,6 +129,9 @@ protected:
 
 /// Changes of at least this many characters run with the layout set aside.
 constexpr int kDeferredLayoutChars = 100000;
+
+/// What a format change over much text is called while it runs.
+const QString kFormatting = QStringLiteral("Formatieren");
 
 struct RichEdit::Private
 {
@@ -381,7 +385,8 @@ RichEdit::~RichEdit() = default;
 
 void RichEdit::LoadFile(const QString &path)
 {
-    TextDocument::Loaded loaded = d->model->read(path, font());
+    BusyOperation busy(QStringLiteral("Öffnen"));
+    TextDocument::Loaded loaded = d->model->read(path, font(), busy.progress());
     QTextDocument *doc = loaded.document.get();
 
     // The document replaced is deleted below: a null page size spares it
@@ -413,7 +418,8 @@ void RichEdit::LoadFile(const QString &path)
 
 void RichEdit::SaveFile(const QString &path)
 {
-    d->model->save(path);
+    BusyOperation busy(QStringLiteral("Speichern"));
+    d->model->save(path, busy.progress());
 }
 
 TextDocument *RichEdit::model() const { return d->model; }
@@ -568,6 +574,9 @@ int RichEdit::ClientHeight() const
 void RichEdit::Undo()
 {
     QTextDocument *doc = document();
+    std::optional<BusyCursor> busy;
+    if (doc->characterCount() >= kDeferredLayoutChars)
+        busy.emplace();
     const std::optional<Private::SelectionStep> step = Private::copyOf(d->selectionStep(doc->availableUndoSteps()));
     const bool large = d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep;
     if (large)
@@ -580,6 +589,9 @@ void RichEdit::Redo()
     QTextDocument *doc = document();
     if (!doc->isRedoAvailable())
         return;
+    std::optional<BusyCursor> busy;
+    if (doc->characterCount() >= kDeferredLayoutChars)
+        busy.emplace();
     // The next step to redo: the first noted beyond the steps there are now
     // (one step of the user's may be several of the document's).
     std::optional<Private::SelectionStep> step;
@@ -656,6 +668,51 @@ QPrinter &RichEdit::currentPrinter()
     return *g_printer;
 }
 
+namespace {
+
+/// Prints `doc`, laid out on pages of its page size at `dpi`, onto
+/// `printer`'s pages as QTextDocument::print does, telling `progress` how
+/// many pages are done.
+void printPages(const QTextDocument &doc, QPrinter &printer, qreal dpi, const Progress &progress)
+{
+    QPainter p(&printer);
+    if (!p.isActive())
+        return; // the printer's state tells
+    const QSizeF page = doc.pageSize();
+    // From the layout's pixels to the printer's, then onto its page.
+    const qreal scaleX = printer.logicalDpiX() / dpi;
+    const qreal scaleY = printer.logicalDpiY() / dpi;
+    p.scale(scaleX, scaleY);
+    p.scale(printer.width() / (page.width() * scaleX), printer.height() / (page.height() * scaleY));
+    const int pages = doc.pageCount();
+    int from = printer.fromPage();
+    int to = printer.toPage();
+    if (from == 0 && to == 0) {
+        from = 1;
+        to = pages;
+    }
+    from = std::max(1, from);
+    to = std::min(pages, to);
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (int index = from; index <= to; ++index) {
+        if (index > from && !printer.newPage())
+            return;
+        p.save();
+        const QRectF view(0, (index - 1) * page.height(), page.width(), page.height());
+        p.translate(0, -view.top());
+        p.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        // Black text on paper, whatever the desktop's text colour.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&p, context);
+        p.restore();
+        report(progress, index - from + 1, to - from + 1);
+    }
+}
+
+} // namespace
+
 void RichEdit::Print(const QString &title)
 {
     QPrinter &printer = currentPrinter();
@@ -666,6 +723,10 @@ void RichEdit::Print(const QString &title)
     printer.setPrintRange(QPrinter::AllPages);
     printer.setFullPage(false);
 
+    BusyOperation busy(QStringLiteral("Drucken"));
+    // Laying a large document out for the page reports nothing while it runs.
+    if (document()->characterCount() >= kDeferredLayoutChars)
+        busy.ShowUnderWay();
     // A copy laid out for the page: the screen's wrap mode, margins and
     // layout stay as they are.
     std::unique_ptr<QTextDocument> doc(document()->clone());
@@ -678,8 +739,9 @@ void RichEdit::Print(const QString &title)
     const qreal dpi = doc->documentLayout()->paintDevice() ? doc->documentLayout()->paintDevice()->logicalDpiY()
                                                             : qt_defaultDpiY();
     const QSizeF inches = printer.pageRect(QPrinter::Inch).size();
-    doc->setPageSize(QSizeF(inches.width() * dpi, inches.height() * dpi));
-    doc->print(&printer);
+    const QSizeF page(inches.width() * dpi, inches.height() * dpi);
+    doc->setPageSize(page);
+    printPages(*doc, printer, dpi, busy.progress());
     if (printer.printerState() == QPrinter::Error)
         throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
 }
@@ -709,7 +771,10 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
         return;
     }
     if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
-        d->formatStep([&] { d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); }); });
+        BusyOperation busy(kFormatting);
+        d->formatStep([&] {
+            d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields, busy.progress()); });
+        });
         d->deferredUndoStep = document()->availableUndoSteps();
         return;
     }
@@ -726,11 +791,12 @@ void RichEdit::ToggleStyle(int flag)
     } else {
         // Only this style changes; the others stay as each character has them.
         const bool on = !(SelectionFormat().style & flag);
-        const auto change = [&] { formatting::setStyle(c, flag, on); };
         if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
-            d->formatStep([&] { d->withLayoutSetAside(change); });
+            BusyOperation busy(kFormatting);
+            d->formatStep([&] { d->withLayoutSetAside([&] { formatting::setStyle(c, flag, on, busy.progress()); }); });
             d->deferredUndoStep = document()->availableUndoSteps();
         } else {
+            const auto change = [&] { formatting::setStyle(c, flag, on); };
             d->formatStep(change);
         }
     }
@@ -739,10 +805,10 @@ void RichEdit::ToggleStyle(int flag)
     d->selectionMaybeChanged();
 }
 
-void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
+void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields, const Progress &progress)
 {
     const QTextCursor c = textCursor();
-    formatting::mergeCharFormat(c, format, changedFields);
+    formatting::mergeCharFormat(c, format, changedFields, progress);
     setTextCursor(c);
 }
 

@@ -98,8 +98,9 @@ void appendUnicode(QByteArray &out, char16_t u)
 class Writer
 {
 public:
-    explicit Writer(const QTextDocument &doc)
-        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats()), m_text(doc.toRawText())
+    Writer(const QTextDocument &doc, const Progress &progress)
+        : m_doc(doc), m_progress(progress), m_base(doc.defaultFont()), m_formats(doc.allFormats()),
+          m_text(doc.toRawText())
     {
         m_formatCache.resize(size_t(m_formats.size()));
         // \deff0: the document's default font is the first entry.
@@ -120,7 +121,13 @@ public:
         // write it: readers take a \par before the closing brace as the end of
         // the last paragraph, not as the start of an empty one.
         collectNotes();
+        // Paragraphs between two reports of progress.
+        constexpr int kReportEvery = 1024;
+        const qint64 characters = m_doc.characterCount();
+        int paragraphs = 0;
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (paragraphs++ % kReportEvery == 0)
+                report(m_progress, block.position(), characters);
             if (isWrittenAsNote(block))
                 continue;
             writeBreak(block.blockFormat());
@@ -129,6 +136,7 @@ public:
             newLine();
         }
         m_out.append("}\r\n");
+        report(m_progress, characters, characters);
         QByteArray result = header();
         result.reserve(result.size() + m_out.size());
         result.append(m_out);
@@ -853,6 +861,7 @@ private:
     }
 
     const QTextDocument &m_doc;
+    const Progress &m_progress;
     const QFont m_base;
     const QList<QTextFormat> m_formats;
     const QString m_text; ///< the whole text, indexed by document position
@@ -886,9 +895,9 @@ private:
 
 } // namespace
 
-QByteArray write(const QTextDocument &doc)
+QByteArray write(const QTextDocument &doc, const Progress &progress)
 {
-    return Writer(doc).run();
+    return Writer(doc, progress).run();
 }
 
 } // namespace rtf
