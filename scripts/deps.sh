@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev
+          qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev libfontconfig-dev
           fonts-liberation fonts-dejavu-core fonts-dejavu-extra)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xdotool x11-utils xclip imagemagick poppler-utils pandoc

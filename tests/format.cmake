@@ -9,3 +9,7 @@ velkor_add_test(tst_formatframe SOURCES tst_formatframe.cpp LIBS velkor_app LABE
 add_test(NAME e2e_formatbar
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/formatbar.sh $<TARGET_FILE:velkor-edit>)
 set_tests_properties(e2e_formatbar PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)
+
+# The font box following fonts installed while the program runs, on a
+# fontconfig configuration of the test's own.
+velkor_add_test(tst_fontrefresh SOURCES tst_fontrefresh.cpp LIBS velkor_format PkgConfig::FONTCONFIG LABEL format)

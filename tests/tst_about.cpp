@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -27,6 +28,7 @@ struct ModalRun
     bool hung = false;
     bool wasActiveModal = false;
     int finishedWith = -1;
+    Qt::WindowFlags shownFlags; ///< of the box's window on the screen
     QPointer<TAboutBox> seen;
 };
 
@@ -40,6 +42,8 @@ ModalRun execute(TAbout &about, const std::function<void(TAboutBox *)> &inBox)
         run.reached = true;
         run.seen = box;
         run.wasActiveModal = QApplication::activeModalWidget() == box && box->isVisible();
+        if (box->windowHandle())
+            run.shownFlags = box->windowHandle()->flags();
         QObject::connect(box, &QDialog::finished, [&run](int r) { run.finishedWith = r; });
         QTimer::singleShot(10000, box, [&run, box] {
             run.hung = true;
@@ -49,6 +53,16 @@ ModalRun execute(TAbout &about, const std::function<void(TAboutBox *)> &inBox)
     });
     run.result = about.Execute();
     return run;
+}
+
+/// A dialog's title bar with a title and a close button and nothing else
+/// the window manager may add (minimize, maximize, full screen, help).
+bool offersOnlyClose(Qt::WindowFlags flags)
+{
+    const Qt::WindowFlags wanted = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags unwanted = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint;
+    return (flags & Qt::WindowType_Mask) == Qt::Dialog && (flags & wanted) == wanted && !(flags & unwanted);
 }
 
 const QString longText = QStringLiteral(
@@ -131,6 +145,8 @@ void tst_About::executeFillsTheBox()
     QVERIFY(run.wasActiveModal);
     QVERIFY(!run.hung);
     QVERIFY(run.result);
+    // The window on the screen has a title bar that offers only closing.
+    QVERIFY2(offersOnlyClose(run.shownFlags), qPrintable(QString::number(run.shownFlags.toInt(), 16)));
     QCOMPARE(name, shownName);
     QCOMPARE(versionLine, shownVersion);
     QCOMPARE(extraText, extra);
@@ -209,9 +225,10 @@ void tst_About::layout()
     QCOMPARE(box.windowTitle(), QStringLiteral("Info"));
     QCOMPARE(box.size(), QSize(309, 223));
     QCOMPARE(box.minimumSize(), box.maximumSize());
-    QCOMPARE(box.windowType(), Qt::Tool);
-    QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // A dialog whose title bar offers only closing: no minimize (which
+    // would take the program with it), no maximize, no help button.
+    QCOMPARE(box.windowType(), Qt::Dialog);
+    QVERIFY(offersOnlyClose(box.windowFlags()));
 
     auto *w = box.findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));

@@ -6,8 +6,11 @@
 #include "search/finddialogs.h"
 #include "widgets/richedit.h"
 #include "search/findreplace.h"
+#include "widgets/busy.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void replaceButtonIgnoresCaseOfSelection();
     void replaceAll_data();
     void replaceAll();
+    void replaceAllShowsItsProgress();
     void replaceIsOneUndoStep_data();
     void replaceIsOneUndoStep();
     void findNextInReplaceDialog();
@@ -142,8 +146,16 @@ void tst_FindReplace::dialogsAtStart()
     // The replace dialog offers no direction; neither has a help button.
     QVERIFY(!replace->DirectionGroup && !replace->findChild<QRadioButton *>());
     QVERIFY(!find->ReplaceEdit && !find->ReplaceButton);
-    QVERIFY(!(find->windowFlags() & Qt::WindowContextHelpButtonHint));
-    QVERIFY(!(replace->windowFlags() & Qt::WindowContextHelpButtonHint));
+    // Their title bars offer only closing: no help, minimize, maximize or
+    // full-screen button.
+    const Qt::WindowFlags wanted = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags unwanted = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint;
+    for (QDialog *dialog : {static_cast<QDialog *>(find), static_cast<QDialog *>(replace)}) {
+        QCOMPARE(dialog->windowType(), Qt::Dialog);
+        QCOMPARE(dialog->windowFlags() & wanted, wanted);
+        QCOMPARE(dialog->windowFlags() & unwanted, Qt::WindowFlags());
+    }
     QVERIFY(find->FindNextButton->isDefault());
     QVERIFY(replace->FindNextButton->isDefault());
     // Nothing to search for yet: the search buttons wait for a text.
@@ -340,6 +352,59 @@ void tst_FindReplace::replaceAll()
     QCOMPARE(selectionOf(doc), (Selection{caretAfter, 0}));
     QCOMPARE(doc->RichEdit1->IsModified(), expected != text);
     QVERIFY(env.dialogs.asked.isEmpty());
+}
+
+namespace {
+/// Passes the progress on to the frame's status line and notes what the
+/// line shows then, and whether the busy cursor is up.
+struct StatusLineWatch : BusyIndicator
+{
+    BusyIndicator *frames;
+    TStatusBar *bar;
+    QStringList shown;
+    bool alwaysBusy = true;
+    void ShowProgress(const QString &what, int percent) override
+    {
+        frames->ShowProgress(what, percent);
+        shown << bar->ShownText();
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        alwaysBusy = alwaysBusy && cursor && cursor->shape() == Qt::WaitCursor;
+    }
+    void ClearProgress() override { frames->ClearProgress(); }
+};
+} // namespace
+
+void tst_FindReplace::replaceAllShowsItsProgress()
+{
+    // Replace-all of many matches in the frame: the busy cursor while it
+    // runs, its progress in the status line, and the hint back afterwards.
+    FrameEnv env;
+    TForm2 *doc = env.newDocument();
+    setText(doc, QStringLiteral("ab ").repeated(5000));
+    env.frame->SetApplicationHint(QStringLiteral("Ersetzen"));
+    QCOMPARE(env.frame->StatusBar1->ShownText(), QStringLiteral(" Ersetzen"));
+    StatusLineWatch watch;
+    watch.frames = busyIndicator();
+    watch.bar = env.frame->StatusBar1;
+    QVERIFY(watch.frames);
+    setBusyIndicator(&watch);
+    BusyOperation::SetProgressDelay(0);
+    const auto restore = qScopeGuard([&watch] {
+        setBusyIndicator(watch.frames);
+        BusyOperation::SetProgressDelay(1000);
+    });
+    TReplaceDialog *replace = env.frame->ReplaceDialog1;
+    replace->SetFindText(QStringLiteral("ab"));
+    replace->SetReplaceText(QStringLiteral("x"));
+    replace->SetOptions(frDown | frReplaceAll);
+    Q_EMIT replace->OnReplace();
+    QCOMPARE(doc->RichEdit1->GetText(), QStringLiteral("x ").repeated(5000));
+    QCOMPARE(watch.shown, (QStringList{QStringLiteral(" Alle ersetzen: 20 %"), QStringLiteral(" Alle ersetzen: 40 %"),
+                                       QStringLiteral(" Alle ersetzen: 61 %"), QStringLiteral(" Alle ersetzen: 81 %"),
+                                       QStringLiteral(" Alle ersetzen: 100 %")}));
+    QVERIFY(watch.alwaysBusy);
+    QCOMPARE(env.frame->StatusBar1->ShownText(), QStringLiteral(" Ersetzen"));
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 // Each replace and each replace-all is one undo step; the typing before it

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QApplication>
@@ -433,8 +434,11 @@ private Q_SLOTS:
         QTest::newRow("up twice from 12") << "12" << QList<int>{+1, +1} << QList<int>{12, 13} << "14" << 0;
         QTest::newRow("down from 12") << "12" << QList<int>{-1} << QList<int>{12} << "11" << 0;
         QTest::newRow("up at 1000 stays") << "1000" << QList<int>{+1} << QList<int>{1000} << "1000" << 0;
-        QTest::newRow("down at 0 stays") << "0" << QList<int>{-1} << QList<int>{0} << "0" << 0;
-        QTest::newRow("above the range") << "5000" << QList<int>{-1} << QList<int>{5000} << "999" << 0;
+        QTest::newRow("down at 1 stays") << "1" << QList<int>{-1} << QList<int>{1} << "1" << 0;
+        // Sizes a file cannot keep are refused with the message; the arrows
+        // step from the nearest size they reach.
+        QTest::newRow("down at 0") << "0" << QList<int>{-1} << QList<int>{20} << "1" << 1;
+        QTest::newRow("above the range") << "5000" << QList<int>{-1} << QList<int>{20} << "999" << 1;
         QTest::newRow("hexadecimal") << "$10" << QList<int>{+1} << QList<int>{16} << "17" << 0;
         // No number: the size stays, the message shows, and the arrows step
         // from where they were last (11 at start).
@@ -474,7 +478,15 @@ private Q_SLOTS:
         QTest::newRow("typed past an error") << "x\b7" << QList<int>{20, 20, 7}
                                              << QStringList{"'x' ist kein gültiger Integerwert.",
                                                             "'' ist kein gültiger Integerwert."};
-        QTest::newRow("negative") << "-3" << QList<int>{20, -3} << QStringList{"'-' ist kein gültiger Integerwert."};
+        // Only sizes a file keeps: 1 to 1638 points.
+        const QString outOfRange = QStringLiteral("Die Schriftgröße muss zwischen 1 und 1638 Punkt liegen.");
+        QTest::newRow("negative") << "-5" << QList<int>{20, 20}
+                                  << QStringList{"'-' ist kein gültiger Integerwert.", outOfRange};
+        QTest::newRow("0") << "0" << QList<int>{20} << QStringList{outOfRange};
+        QTest::newRow("5000") << "5000" << QList<int>{5, 50, 500, 500} << QStringList{outOfRange};
+        QTest::newRow("1638, the largest") << "1638" << QList<int>{1, 16, 163, 1638} << QStringList{};
+        QTest::newRow("1639") << "1639" << QList<int>{1, 16, 163, 163} << QStringList{outOfRange};
+        QTest::newRow("1, the smallest") << "1" << QList<int>{1} << QStringList{};
     }
     void typing()
     {
@@ -503,6 +515,15 @@ private Q_SLOTS:
         env.edit->setFocus();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(env.edit->SelectionFormat().size(), last);
+        // Saved and opened again, the text has the size the box gave it.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("size.rtf"));
+        env.edit->SaveFile(path);
+        RichEdit reopened;
+        reopened.LoadFile(path);
+        reopened.SetSelection(0, 3);
+        QCOMPARE(reopened.SelectionFormat().size(), last);
     }
 
     void sizePickAndProgramWrites()

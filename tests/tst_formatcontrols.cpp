@@ -4,6 +4,8 @@
 #include "toolrequired.h"
 #include "widgets/designer.h"
 #include "model/docformat.h"
+#include "model/rtf/rtfreader.h"
+#include "model/rtf/rtfwriter.h"
 #include "system/fonts.h"
 #include "format/formatcontrols.h"
 #include "widgets/richedit.h"
@@ -206,23 +208,29 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
     }
 
-    // Sizes are kept as written; the text is drawn within bounds.
+    // Sizes are kept as written; the text is drawn within bounds. Saved, a
+    // size comes back as it was kept where RTF holds it, else as it was drawn.
     void sizesKeptAndDrawnWithinBounds_data()
     {
         QTest::addColumn<int>("points");
         QTest::addColumn<double>("drawnAt");
-        QTest::newRow("11") << 11 << 11.0;
-        QTest::newRow("0") << 0 << docformat::kMinShownPoints;
-        QTest::newRow("negative") << -12 << docformat::kMinShownPoints;
-        QTest::newRow("largest drawn") << 1638 << 1638.0;
-        QTest::newRow("beyond") << 100000 << docformat::kMaxShownPoints;
-        QTest::newRow("INT_MAX") << INT_MAX << docformat::kMaxShownPoints;
-        QTest::newRow("INT_MIN") << INT_MIN << docformat::kMinShownPoints;
+        QTest::addColumn<int>("savedAs");
+        QTest::newRow("11") << 11 << 11.0 << 11;
+        QTest::newRow("0") << 0 << docformat::kMinShownPoints << 1;
+        QTest::newRow("negative") << -12 << docformat::kMinShownPoints << 1;
+        QTest::newRow("-5") << -5 << docformat::kMinShownPoints << 1;
+        QTest::newRow("smallest saved") << 1 << 1.0 << 1;
+        QTest::newRow("largest drawn") << 1638 << 1638.0 << 1638;
+        QTest::newRow("5000") << 5000 << docformat::kMaxShownPoints << 1638;
+        QTest::newRow("beyond") << 100000 << docformat::kMaxShownPoints << 1638;
+        QTest::newRow("INT_MAX") << INT_MAX << docformat::kMaxShownPoints << 1638;
+        QTest::newRow("INT_MIN") << INT_MIN << docformat::kMinShownPoints << 1;
     }
     void sizesKeptAndDrawnWithinBounds()
     {
         QFETCH(int, points);
         QFETCH(double, drawnAt);
+        QFETCH(int, savedAs);
         RichEdit edit;
         edit.InsertPlainText(QStringLiteral("abc"));
         edit.SetSelection(0, 3);
@@ -234,6 +242,11 @@ private Q_SLOTS:
         c.setPosition(1);
         QCOMPARE(c.charFormat().fontPointSize(), drawnAt);
         QCOMPARE(c.charFormat().font().pointSizeF(), drawnAt);
+        QTextDocument back;
+        QVERIFY(rtf::read(rtf::write(*edit.document()), &back));
+        QTextCursor r(&back);
+        r.setPosition(1);
+        QCOMPARE(docformat::sizeTwips(r.charFormat(), 0), qint64(savedAs) * 20);
         // A later size set by Qt alone wins over the kept one.
         c.setPosition(0);
         c.setPosition(3, QTextCursor::KeepAnchor);

@@ -260,6 +260,14 @@ void tst_rtfwriter::controlWords_data()
                              << QByteArrayList{};
     QTest::newRow("odd half points") << abc(fmt(0, 210)) << QByteArrayList{"a\\fs21 b\\fs22 c"}
                                      << QByteArrayList{};
+    // Sizes RTF does not hold are written as the size the text is drawn at.
+    QTest::newRow("size -5") << abc(fmt(0, -100)) << QByteArrayList{"a\\fs2 b\\fs22 c"}
+                             << QByteArrayList{"\\fs-", "\\fs0"};
+    QTest::newRow("size 0") << abc(fmt(0, 0)) << QByteArrayList{"a\\fs2 b\\fs22 c"} << QByteArrayList{"\\fs0"};
+    QTest::newRow("half a point") << abc(fmt(0, 10)) << QByteArrayList{"a\\fs1 b\\fs22 c"} << QByteArrayList{};
+    QTest::newRow("size 1638") << abc(fmt(0, 32760)) << QByteArrayList{"a\\fs3276 b\\fs22 c"} << QByteArrayList{};
+    QTest::newRow("size 5000") << abc(fmt(0, 100000)) << QByteArrayList{"a\\fs3276 b\\fs22 c"}
+                               << QByteArrayList{"\\fs10000"};
     QTest::newRow("colour") << abc(fmt(0, 220, QStringLiteral("Arial"), QColor(255, 0, 0)))
                             << QByteArrayList{"{\\colortbl ;\\red255\\green0\\blue0;}", "a\\cf1 b\\cf0 c"}
                             << QByteArrayList{};
@@ -424,6 +432,8 @@ void tst_rtfwriter::roundTrip_data()
         add(c, QStringLiteral("10.5"), fmt(0, 210));
         add(c, QStringLiteral("72"), fmt(0, 1440));
         add(c, QStringLiteral("11"));
+        add(c, QStringLiteral("1"), fmt(0, 20));
+        add(c, QStringLiteral("1638"), fmt(0, 32760));
     });
     QTest::newRow("fonts and colours") << Build([](QTextCursor &c) {
         add(c, QStringLiteral("t"), fmt(0, 220, QStringLiteral("Times New Roman"), QColor(255, 0, 0)));

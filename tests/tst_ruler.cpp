@@ -134,17 +134,29 @@ void tst_Ruler::placement_data()
     QTest::addColumn<int>("right");
     QTest::addColumn<int>("rulerWidth");
     QTest::addColumn<QList<int>>("lefts"); // first-line, left, right marker
+    QTest::addColumn<QList<int>>("shown"); // where they are drawn
 
-    QTest::newRow("all zero") << 0 << 0 << 0 << 600 << QList<int>{2, 2, 586};
-    QTest::newRow("left 23") << 0 << 23 << 0 << 600 << QList<int>{2, 32, 586};
-    QTest::newRow("hanging first line") << 30 << -30 << 0 << 600 << QList<int>{42, 2, 586};
-    QTest::newRow("right 27") << 0 << 0 << 27 << 600 << QList<int>{2, 2, 550};
-    QTest::newRow("truncates") << 1 << 1 << 1 << 600 << QList<int>{3, 4, 585};
-    // Toward zero, not down: -1 pt is -1 px, -7 pt is -9 px.
-    QTest::newRow("negative first") << -1 << -6 << 0 << 600 << QList<int>{1, -7, 586};
-    QTest::newRow("negative right") << 0 << 0 << -20 << 600 << QList<int>{2, 2, 612};
-    QTest::newRow("other width") << 0 << 0 << 0 << 700 << QList<int>{2, 2, 686};
-    QTest::newRow("huge right") << 0 << 0 << 100000 << 600 << QList<int>{2, 2, 600 - 6 - 133341};
+    QTest::newRow("all zero") << 0 << 0 << 0 << 600 << QList<int>{2, 2, 586} << QList<int>{2, 2, 586};
+    QTest::newRow("left 23") << 0 << 23 << 0 << 600 << QList<int>{2, 32, 586} << QList<int>{2, 32, 586};
+    QTest::newRow("hanging first line") << 30 << -30 << 0 << 600 << QList<int>{42, 2, 586}
+                                        << QList<int>{42, 2, 586};
+    QTest::newRow("right 27") << 0 << 0 << 27 << 600 << QList<int>{2, 2, 550} << QList<int>{2, 2, 550};
+    QTest::newRow("truncates") << 1 << 1 << 1 << 600 << QList<int>{3, 4, 585} << QList<int>{3, 4, 585};
+    // Toward zero, not down: -1 pt is -1 px, -7 pt is -9 px. A marker off
+    // the ruler is drawn at its nearer end (markers 10, 10 and 9 wide).
+    QTest::newRow("negative first") << -1 << -6 << 0 << 600 << QList<int>{1, -7, 586} << QList<int>{1, 0, 586};
+    QTest::newRow("negative right") << 0 << 0 << -20 << 600 << QList<int>{2, 2, 612} << QList<int>{2, 2, 591};
+    QTest::newRow("other width") << 0 << 0 << 0 << 700 << QList<int>{2, 2, 686} << QList<int>{2, 2, 686};
+    QTest::newRow("huge right") << 0 << 0 << 100000 << 600 << QList<int>{2, 2, 600 - 6 - 133341}
+                                << QList<int>{2, 2, 0};
+    QTest::newRow("left 40 px off the ruler") << 0 << -30 << 0 << 600 << QList<int>{2, -38, 586}
+                                              << QList<int>{2, 0, 586};
+    QTest::newRow("first past the end") << 1000 << -1000 << 0 << 600 << QList<int>{1335, 2, 586}
+                                        << QList<int>{590, 2, 586};
+    QTest::newRow("right a pixel past the end") << 0 << 0 << -4 << 600 << QList<int>{2, 2, 592}
+                                                << QList<int>{2, 2, 591};
+    QTest::newRow("ruler narrower than a marker") << 0 << 0 << 0 << 5 << QList<int>{2, 2, -9}
+                                                  << QList<int>{0, 0, 0};
 }
 
 void tst_Ruler::placement()
@@ -154,9 +166,13 @@ void tst_Ruler::placement()
     QFETCH(int, right);
     QFETCH(int, rulerWidth);
     QFETCH(QList<int>, lefts);
+    QFETCH(QList<int>, shown);
     QCOMPARE(ruler::firstMarkerLeft(first), lefts[0]);
     QCOMPARE(ruler::leftMarkerLeft(first, left), lefts[1]);
     QCOMPARE(ruler::rightMarkerLeft(rulerWidth, right), lefts[2]);
+    const QList<int> widths{10, 10, 9};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(ruler::shownMarkerLeft(lefts[i], widths[i], rulerWidth), shown[i]);
 }
 
 void tst_Ruler::drop_data()
@@ -275,10 +291,24 @@ void tst_Ruler::dragWithMouse_data()
         << "FirstInd" << indents(30, -30, 0) << 5 << -40 << indents(0, 0, 0) << QList<int>{2, 2, 586};
     QTest::newRow("right in by 36")
         << "RightInd" << indents(0, 0, 0) << 4 << -36 << indents(0, 0, 27) << QList<int>{2, 2, 550};
+    // Dropped off the ruler: the indent is what the drop computes, and the
+    // marker stays at the ruler's nearer end, where it can be taken again.
     QTest::newRow("left before start")
-        << "LeftInd" << indents(0, 0, 0) << 5 << -60 << indents(0, -44, 0) << QList<int>{2, -56, 586};
+        << "LeftInd" << indents(0, 0, 0) << 5 << -60 << indents(0, -44, 0) << QList<int>{2, 0, 586};
+    QTest::newRow("left 40 px off the ruler")
+        << "LeftInd" << indents(0, 0, 0) << 5 << -40 << indents(0, -29, 0) << QList<int>{2, 0, 586};
     QTest::newRow("right past end")
-        << "RightInd" << indents(0, 0, 0) << 4 << 100 << indents(0, 0, -75) << QList<int>{2, 2, 686};
+        << "RightInd" << indents(0, 0, 0) << 4 << 100 << indents(0, 0, -75) << QList<int>{2, 2, 591};
+    QTest::newRow("right past the ruler's start")
+        << "RightInd" << indents(0, 0, 0) << 4 << -700 << indents(0, 0, 525) << QList<int>{2, 2, 0};
+    QTest::newRow("first past the end")
+        << "FirstInd" << indents(0, 0, 0) << 5 << 700 << indents(525, -525, 0) << QList<int>{590, 2, 586};
+    QTest::newRow("left taken again at the ruler's start")
+        << "LeftInd" << indents(0, -29, 0) << 5 << 30 << indents(0, 21, 0) << QList<int>{2, 30, 586};
+    QTest::newRow("right taken again at the ruler's start")
+        << "RightInd" << indents(0, 0, 525) << 4 << 100 << indents(0, 0, 364) << QList<int>{2, 2, 101};
+    QTest::newRow("right taken again at the ruler's end")
+        << "RightInd" << indents(0, 0, -75) << 4 << -100 << indents(0, 0, 71) << QList<int>{2, 2, 492};
 }
 
 void tst_Ruler::dragWithMouse()
@@ -300,12 +330,16 @@ void tst_Ruler::dragWithMouse()
     QCOMPARE(m->x(), start + pressX - m->width() / 2);
     const int grabbed = m->x();
     if (moveBy) {
-        // The pointer stays at the marker's centre, which follows it.
+        // The pointer stays at the marker's centre, which follows it as far
+        // as the ruler's ends.
         QTest::mouseMove(m, QPoint(m->width() / 2 + moveBy, 6));
-        QCOMPARE(m->x(), grabbed + moveBy);
+        QCOMPARE(m->Left(), grabbed + moveBy);
+        QCOMPARE(m->x(), std::clamp(grabbed + moveBy, 0, 600 - m->width()));
     }
     const int syncsBefore = m_host.syncs;
-    QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(m->width() / 2, 6));
+    // Released where the pointer is: at the marker's centre, or beyond the
+    // ruler's end where the marker stopped.
+    QTest::mouseRelease(m, Qt::LeftButton, {}, QPoint(m->Left() - m->x() + m->width() / 2, 6));
     QVERIFY(!form()->Ruler->FDragging);
     QCOMPARE(m_host.syncs, syncsBefore + 1);
 
@@ -420,36 +454,59 @@ void tst_Ruler::indentsBeyondTheText_data()
     QTest::newRow("negative first") << indents(-500, 600, 0);
     QTest::newRow("negative left") << indents(0, -1000, 0);
     QTest::newRow("negative right") << indents(0, 0, -3000);
+    // What the right marker dropped past the ruler's start writes.
+    QTest::newRow("right 525 from the ruler") << indents(0, 0, 525);
+    QTest::newRow("right 696") << indents(0, 0, 696);
 }
 
 void tst_Ruler::indentsBeyondTheText()
 {
-    // Kept exactly as written; laid out so that every line keeps a column
-    // of text that starts inside the text area and that the view reaches.
+    // Kept exactly as written; laid out so that every line starts inside
+    // the text area, no word is broken and the view reaches the text. The
+    // paragraph after it wraps at the view's edge as before.
     QFETCH(ParaFormat, written);
     RichEdit *edit = form()->RichEdit1;
-    edit->setPlainText(QStringLiteral("Ein Absatz mit einigen Wörtern, die umbrochen werden. ").repeated(20));
-    edit->SelectAll();
+    const QString paragraph = QStringLiteral("Ein Absatz mit einigen Wörtern, die umbrochen werden. ").repeated(20);
+    edit->setPlainText(paragraph + QLatin1Char('\n') + paragraph);
+    QTextDocument *doc = edit->document();
+    const auto linesOf = [doc](const QTextBlock &b) {
+        doc->documentLayout()->blockBoundingRect(b); // lay it out
+        return b.layout()->lineCount();
+    };
+    const int otherLines = linesOf(doc->lastBlock());
+    QVERIFY(otherLines >= 2);
+
+    edit->SetSelection(0, 0);
     edit->SetParagraphFormat(written, AllIndents);
     const ParaFormat stored = edit->ParagraphFormat();
     QCOMPARE(stored.firstIndent, written.firstIndent);
     QCOMPARE(stored.leftIndent, written.leftIndent);
     QCOMPARE(stored.rightIndent, written.rightIndent);
     form()->SyncFromSelection();
-    QCOMPARE(form()->RightInd->x(), ruler::rightMarkerLeft(600, written.rightIndent));
+    QCOMPARE(form()->RightInd->Left(), ruler::rightMarkerLeft(600, written.rightIndent));
+    for (TRulerMarker *m : {form()->FirstInd, form()->LeftInd, form()->RightInd})
+        QVERIFY(m->x() >= 0 && m->x() + m->width() <= 600);
 
-    QTextDocument *doc = edit->document();
     const QTextBlock block = doc->begin();
-    doc->documentLayout()->blockBoundingRect(block); // lay it out
+    QVERIFY(linesOf(block) >= 2);
     const QTextLayout *layout = block.layout();
-    QVERIFY(layout->lineCount() >= 2);
-    QVERIFY2(layout->lineCount() < 200, qPrintable(QString::number(layout->lineCount())));
+    // About a word to a line (Qt breaks some words of a paragraph without
+    // room in two), never a character to a line.
+    const int words = int(block.text().split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    QVERIFY2(layout->lineCount() <= 2 * words, qPrintable(QString::number(layout->lineCount())));
     qreal rightEnd = 0;
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
         QVERIFY(line.x() >= 0);
-        QVERIFY2(line.width() >= 90, qPrintable(QString::number(line.width())));
         rightEnd = std::max(rightEnd, line.x() + line.naturalTextWidth());
+    }
+    // The other paragraph is laid out at the view's width, as before.
+    QCOMPARE(edit->lineWrapColumnOrWidth(), edit->viewport()->width());
+    const QTextBlock other = doc->lastBlock();
+    QCOMPARE(linesOf(other), otherLines);
+    for (int i = 0; i < other.layout()->lineCount(); ++i) {
+        const QTextLine line = other.layout()->lineAt(i);
+        QVERIFY(line.x() + line.naturalTextWidth() <= edit->viewport()->width());
     }
     // The view scrolls sideways as far as the text goes (once it has taken
     // the new size).
@@ -458,7 +515,7 @@ void tst_Ruler::indentsBeyondTheText()
     // Back to ordinary indents, the text follows the view's width again.
     edit->SetParagraphFormat(indents(0, 0, 0), AllIndents);
     QCOMPARE(edit->lineWrapColumnOrWidth(), edit->viewport()->width());
-    QCOMPARE(edit->horizontalScrollBar()->maximum(), 0);
+    QTRY_COMPARE(edit->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(tst_Ruler)

@@ -11,6 +11,7 @@
 #include "system/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -196,6 +197,9 @@ private Q_SLOTS:
     void failedReadLeavesModel();
     void failedSaveRaises();
     void adoptReplacesText();
+
+    void longWorkReportsProgress_data();
+    void longWorkReportsProgress();
 
     void findInDocument_data();
     void findInDocument();
@@ -993,6 +997,60 @@ void tst_TextDocument::replaceAll_data()
     QTest::newRow("whole words only") << "ab abc\nab" << 0 << 0 << "ab" << "W" << TFindOptions(frWholeWord)
                                       << "W abc\r\nW" << 2 << 8;
     QTest::newRow("nothing found") << "abc" << 1 << 0 << "x" << "y" << none << "abc" << 0 << -1;
+}
+
+void tst_TextDocument::longWorkReportsProgress_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("reading RTF") << "read";
+    QTest::newRow("writing RTF") << "write";
+    QTest::newRow("replace-all") << "replace";
+    QTest::newRow("replace-all across paragraph breaks") << "replace breaks";
+}
+
+void tst_TextDocument::longWorkReportsProgress()
+{
+    // Work over much text tells how far it got, from the start to the whole
+    // of it, never going back.
+    QFETCH(QString, work);
+    QList<std::pair<qint64, qint64>> reports;
+    const Progress progress = [&reports](qint64 done, qint64 total) { reports.append({done, total}); };
+    // 3001 paragraphs, about 400 KB of RTF.
+    QTextCursor(m_model->textDocument()).insertText(QStringLiteral("Ein Absatz mit etwas Text und mehr Text darin, "
+                                                                   "lang genug für mehr als hundert Zeichen je Absatz.\n")
+                                                        .repeated(3000)
+                                                    + QStringLiteral("Letzter Absatz mit etwas Text darin."));
+    qint64 total = 0;
+    if (work == QLatin1String("read")) {
+        const QString path = m_dir->filePath(QStringLiteral("lang.rtf"));
+        m_model->save(path);
+        total = QFileInfo(path).size();
+        QVERIFY(total > 300 * 1024);
+        TextDocument::Loaded loaded = m_model->read(path, QFont(), progress);
+        QCOMPARE(loaded.document->blockCount(), 3001);
+    } else if (work == QLatin1String("write")) {
+        total = m_model->textDocument()->characterCount();
+        QVERIFY(!m_model->serialize(progress).isEmpty());
+    } else if (work == QLatin1String("replace")) {
+        const ReplaceAllResult result =
+            ReplaceAll(*m_model, QTextCursor(m_model->textDocument()), QStringLiteral("etwas"),
+                       QStringLiteral("viel"), frDown | frReplaceAll, progress);
+        QCOMPARE(result.replaced, 3001);
+        total = 3001;
+    } else {
+        const ReplaceAllResult result = ReplaceAll(*m_model, QTextCursor(m_model->textDocument()),
+                                                   QStringLiteral(".\r\nEin"), QStringLiteral(". Ein"),
+                                                   frDown | frReplaceAll, progress);
+        QCOMPARE(result.replaced, 2999); // not before "Letzter"
+        total = m_model->textDocument()->characterCount();
+    }
+    QVERIFY2(reports.size() >= 2, qPrintable(QString::number(reports.size())));
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        QVERIFY(reports[i].first >= 0 && reports[i].first <= reports[i].second);
+        if (i > 0)
+            QVERIFY(reports[i].first >= reports[i - 1].first);
+    }
+    QCOMPARE(reports.last(), std::make_pair(total, total));
 }
 
 void tst_TextDocument::replaceAll()

@@ -12,6 +12,7 @@
 #include "system/allocator.h"
 #include "widgets/designer.h"
 #include "widgets/beep.h"
+#include "widgets/busy.h"
 #include "system/clipboardtext.h"
 #include "widgets/errordisplay.h"
 #include "system/errors.h"
@@ -127,6 +128,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(19);
     StatusBar1->setAccessibleName(QStringLiteral("Statuszeile"));
+    // Long operations show their progress in the status line.
+    FBusyIndicator = std::make_unique<StatusBarBusyIndicator>(StatusBar1);
+    setBusyIndicator(FBusyIndicator.get());
 
     ClientArea = new QMdiArea(host);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
@@ -204,6 +208,8 @@ TForm1::~TForm1()
         Form1 = nullptr;
     if (defaultDocumentHost() == this)
         setDefaultDocumentHost(nullptr);
+    if (busyIndicator() == FBusyIndicator.get())
+        setBusyIndicator(nullptr);
 }
 
 void TForm1::buildToolbar()

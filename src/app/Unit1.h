@@ -28,6 +28,7 @@ class TPrintDialog;
 class TPrinterSetupDialog;
 class TReplaceDialog;
 class TSplitter;
+class StatusBarBusyIndicator;
 class TStatusBar;
 class TTextAttributes;
 
@@ -203,6 +204,7 @@ private:
     SpecialChars *FSpecialChars = nullptr;         // "Panel5"
     ClipboardHistory *FClipboardHistory = nullptr; // "Panel6"
     std::unique_ptr<TFindReplace> FFindReplace;
+    std::unique_ptr<StatusBarBusyIndicator> FBusyIndicator; // the status line's progress
 };
 
 /// The one frame.

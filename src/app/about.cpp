@@ -1,6 +1,7 @@
 #include "app/about.h"
 
 #include "system/apptitle.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -40,7 +41,7 @@ void setTextColor(QLabel *label, const QColor &color)
 } // namespace
 
 TAboutBox::TAboutBox(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, kCloseOnlyDialogFlags)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Info"));

@@ -7,7 +7,8 @@ class QLabel;
 class QPushButton;
 
 /// The about box (`AboutBox`): program name, version, icon and a free text
-/// on a fixed-size tool window. `TAbout` fills and shows it.
+/// on a fixed-size modal box whose title bar offers only closing. `TAbout`
+/// fills and shows it.
 class TAboutBox : public QDialog
 {
     Q_OBJECT

@@ -465,11 +465,11 @@ void TForm2::PlaceRulerMarkers()
 {
     const int W = Ruler->width();
     const int first = RichEdit1->ParagraphFormat().firstIndent;
-    FirstInd->move(ruler::firstMarkerLeft(first), FirstInd->y());
+    Ruler->MoveMarker(FirstInd, ruler::firstMarkerLeft(first));
     const ParaFormat p = RichEdit1->ParagraphFormat();
-    LeftInd->move(ruler::leftMarkerLeft(p.firstIndent, p.leftIndent), LeftInd->y());
+    Ruler->MoveMarker(LeftInd, ruler::leftMarkerLeft(p.firstIndent, p.leftIndent));
     const int right = RichEdit1->ParagraphFormat().rightIndent;
-    RightInd->move(ruler::rightMarkerLeft(W, right), RightInd->y());
+    Ruler->MoveMarker(RightInd, ruler::rightMarkerLeft(W, right));
     // What the markers show, for screen readers.
     FirstInd->setAccessibleDescription(QStringLiteral("%1 pt").arg(first));
     LeftInd->setAccessibleDescription(QStringLiteral("%1 pt").arg(qint64(p.firstIndent) + p.leftIndent));

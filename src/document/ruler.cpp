@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QTextLayout>
+#include <algorithm>
 #include <limits>
 
 namespace ruler {
@@ -40,6 +41,11 @@ int leftMarkerLeft(int firstIndent, int leftIndent)
 int rightMarkerLeft(int rulerWidth, int rightIndent)
 {
     return clampToInt(qint64(rulerWidth) - kGutter - pixelsFromPoints(qint64(rightIndent) + 6));
+}
+
+int shownMarkerLeft(int left, int markerWidth, int rulerWidth)
+{
+    return std::clamp(left, 0, std::max(0, rulerWidth - markerWidth));
 }
 
 int dragOffset(int markerWidth)
@@ -183,6 +189,8 @@ TRuler::TRuler(QWidget *parent) : QWidget(parent)
     RightInd = new TRulerMarker(TRulerMarker::Shape::OutlinedUp, this);
     RightInd->setObjectName(QStringLiteral("RightInd"));
     RightInd->move(590, 20);
+    for (TRulerMarker *marker : {FirstInd, LeftInd, RightInd})
+        marker->m_left = marker->x();
 
     for (TRulerMarker *marker : {FirstInd, LeftInd, RightInd}) {
         connect(marker, &TRulerMarker::MouseDown, this,
@@ -194,17 +202,32 @@ TRuler::TRuler(QWidget *parent) : QWidget(parent)
     }
 }
 
+// x is relative to the marker as drawn, so the pointer's place on the
+// ruler is the drawn left plus x.
 void TRuler::MarkerMouseDown(TRulerMarker *marker, int x)
 {
     FDragOffset = ruler::dragOffset(marker->width());
-    marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+    MoveMarker(marker, ruler::draggedLeft(marker->x(), x, FDragOffset));
     FDragging = true;
 }
 
 void TRuler::MarkerMouseMove(TRulerMarker *marker, int x)
 {
     if (FDragging)
-        marker->move(ruler::draggedLeft(marker->x(), x, FDragOffset), marker->y());
+        MoveMarker(marker, ruler::draggedLeft(marker->x(), x, FDragOffset));
+}
+
+void TRuler::MoveMarker(TRulerMarker *marker, int left)
+{
+    marker->m_left = left;
+    marker->move(ruler::shownMarkerLeft(left, marker->width(), width()), marker->y());
+}
+
+void TRuler::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (TRulerMarker *marker : {FirstInd, LeftInd, RightInd})
+        MoveMarker(marker, marker->Left());
 }
 
 void TRuler::MarkerMouseUp(TRulerMarker *marker)
@@ -215,17 +238,17 @@ void TRuler::MarkerMouseUp(TRulerMarker *marker)
 
 int TRuler::FirstIndentAtMarker() const
 {
-    return ruler::firstIndentAt(FirstInd->x(), FDragOffset);
+    return ruler::firstIndentAt(FirstInd->Left(), FDragOffset);
 }
 
 int TRuler::LeftIndentAtMarker(int firstIndent) const
 {
-    return ruler::leftIndentAt(LeftInd->x(), FDragOffset, firstIndent);
+    return ruler::leftIndentAt(LeftInd->Left(), FDragOffset, firstIndent);
 }
 
 int TRuler::RightIndentAtMarker() const
 {
-    return ruler::rightIndentAt(width(), RightInd->x(), FDragOffset);
+    return ruler::rightIndentAt(width(), RightInd->Left(), FDragOffset);
 }
 
 void TRuler::SetCaption(const QString &caption)

@@ -25,6 +25,11 @@ int firstMarkerLeft(int firstIndent);
 int leftMarkerLeft(int firstIndent, int leftIndent);
 int rightMarkerLeft(int rulerWidth, int rightIndent);
 
+/// Where a marker whose place is `left` is drawn: there, or at the nearer end
+/// of the ruler when that place is off it, so that it can always be taken
+/// again.
+int shownMarkerLeft(int left, int markerWidth, int rulerWidth);
+
 /// Half a marker's width: the pointer holds the marker by its centre.
 int dragOffset(int markerWidth);
 /// The new left of a marker pressed or moved at `x` (relative to its left).
@@ -64,6 +69,11 @@ public:
     TRulerMarker(Shape shape, QWidget *parent);
     Shape shape() const { return m_shape; }
 
+    /// Where the marker stands, relative to the ruler: the indent's place,
+    /// which may lie off the ruler; the marker is drawn at the nearer end
+    /// then (see TRuler::MoveMarker).
+    int Left() const { return m_left; }
+
 Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -76,7 +86,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend class TRuler;
     Shape m_shape;
+    int m_left = 0;
 };
 
 /// The etched line across the ruler: a shadow line over a highlight line.
@@ -96,7 +108,8 @@ protected:
 /// stops every eight average character widths) and holds the etched line
 /// and the three indent markers at their designed places. It drags its
 /// markers itself and reports the one dropped; the indent that marker now
-/// stands for is asked of it.
+/// stands for is asked of it. A marker whose place is off the ruler is
+/// drawn at its nearer end, where the pointer can take it again.
 class TRuler : public QWidget
 {
     Q_OBJECT
@@ -111,6 +124,9 @@ public:
     void MarkerMouseMove(TRulerMarker *marker, int x);
     /// A release drops it and reports IndentDropped.
     void MarkerMouseUp(TRulerMarker *marker);
+
+    /// Puts `marker` at `left`, drawn within the ruler (shownMarkerLeft).
+    void MoveMarker(TRulerMarker *marker, int left);
 
     /// The indents (in points) the markers stand for where they are now;
     /// `firstIndent` is the paragraph's, to which the left indent is relative.
@@ -139,6 +155,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    /// Keeps the markers drawn within the ruler's new width.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_caption;

@@ -7,6 +7,8 @@
 #include "widgets/errordisplay.h"
 #include "format/formatcontrols.h"
 #include "widgets/richedit.h"
+#include "model/docformat.h"
+#include "system/errors.h"
 #include "system/strtoint.h"
 
 #include <QButtonGroup>
@@ -75,7 +77,7 @@ TFormatBar::TFormatBar(QWidget *parent, ActiveDocumentSource &active) : QObject(
     UpDown1 = new TUpDown(Panel8);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setGeometry(211, 9, 15, 21);
-    UpDown1->Min = 0;
+    UpDown1->Min = docformat::kMinSizePoints; // the arrows reach no size the box refuses
     UpDown1->Max = 1000;
     UpDown1->Position = 11;
     UpDown1->Wrap = false;
@@ -286,8 +288,20 @@ void TFormatBar::ComboBox2Change()
     if (!activeEdit() || activeSyncing())
         return;
     CharFormat format;
-    format.setSize(StrToInt(ComboBox2->currentText()));
+    format.setSize(SizeFromText(ComboBox2->currentText()));
     ActiveTextAttributes().Set(format, FSize);
+}
+
+int TFormatBar::SizeFromText(const QString &text)
+{
+    const int points = StrToInt(text);
+    // A file keeps no other sizes: what the box took must come back from
+    // saving and reading as it was.
+    if (points < docformat::kMinSizePoints || points > docformat::kMaxSizePoints)
+        throw Failure(QStringLiteral("Die Schriftgröße muss zwischen %1 und %2 Punkt liegen")
+                          .arg(docformat::kMinSizePoints)
+                          .arg(docformat::kMaxSizePoints));
+    return points;
 }
 
 void TFormatBar::UpDown1Changing(bool *)

@@ -67,6 +67,9 @@ public:
     void RxSpeedButton16Click();       // bullets on or off
     void FontComboBox1Change();        // font name
     void ComboBox2Change();            // size from the box's text
+    /// The size in the box's text: a whole number from 1 to 1638 points (what
+    /// a file keeps); raises Failure for any other text.
+    static int SizeFromText(const QString &text);
     void UpDown1Changing(bool *AllowChange); // size, before the arrows step
     void ColorComboBox1Change();       // colour
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace {
@@ -47,7 +48,23 @@ TFontComboBox::TFontComboBox(QWidget *parent) : QComboBox(parent)
     setIconSize(QSize(14, 12));
     Rebuild();
     connect(this, &QComboBox::activated, this, &TFontComboBox::Change);
-    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { Rebuild(); });
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
+        if (!m_refreshing)
+            Rebuild();
+    });
+}
+
+void TFontComboBox::showPopup()
+{
+    bool changed = false;
+    {
+        const QScopedValueRollback refreshing(m_refreshing, true);
+        changed = refreshFontsIfChanged();
+    }
+    // Once, however often the database reported its change.
+    if (changed)
+        Rebuild();
+    QComboBox::showPopup();
 }
 
 QString TFontComboBox::FontName() const

@@ -7,7 +7,8 @@
 /// The font box: a drop-down list of the screen's font families that the
 /// user picks from but cannot type into. Scalable fonts carry a small mark
 /// before their name. `Change` runs on every pick and every SetFontName()
-/// that is not a no-op; the list follows the system's fonts.
+/// that is not a no-op; the list follows the system's fonts, also those
+/// installed while the program runs.
 class TFontComboBox : public QComboBox
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
     void Rebuild();
     void Rebuild(const QStringList &families);
 
+    /// Opening the list first brings it up to date with fonts installed or
+    /// removed since (see refreshFontsIfChanged).
+    void showPopup() override;
+
 Q_SIGNALS:
     void Change();
 
@@ -34,6 +39,7 @@ private:
     int findFamily(const QString &name) const;
 
     QHash<QString, int> m_firstByFoldedName;
+    bool m_refreshing = false; ///< the font database is being read anew
 };
 
 /// An editable drop-down box whose `Change` runs on each change of its text

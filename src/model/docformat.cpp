@@ -24,6 +24,15 @@ double shownPoints(qint64 twips)
     return std::clamp(double(twips) / 20.0, kMinShownPoints, kMaxShownPoints);
 }
 
+int rtfHalfPoints(qint64 twips)
+{
+    // Twips of 5 and more round to at least one half point; the upper bound
+    // is the last size that rounds to kMaxRtfHalfPoints.
+    if (twips >= kMinRtfHalfPoints * 10 - 5 && twips < kMaxRtfHalfPoints * 10 + 5)
+        return int((twips + 5) / 10);
+    return qRound(shownPoints(twips) * 2);
+}
+
 void setSizeTwips(QTextCharFormat &qt, qint64 twips)
 {
     // Both are always written, so that a merge never leaves the stored size
@@ -163,13 +172,6 @@ void setIndents(QTextBlockFormat &qt, const TwipIndents &in)
     else
         qt.setTextIndent(twipsToPx(s.fi));
     qt.setRightMargin(twipsToPx(s.ri));
-}
-
-double shownIndentExtent(const QTextBlockFormat &qt)
-{
-    const double left = std::max(0.0, qt.leftMargin());
-    const double first = left + (qt.hasProperty(kFirstLineOffset) ? 0.0 : qt.textIndent());
-    return std::max(left, first) + std::max(0.0, qt.rightMargin());
 }
 
 void setBulletLayout(QTextBlockFormat &qt, bool bulleted)

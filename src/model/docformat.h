@@ -154,9 +154,9 @@ constexpr int kStoredRight = QTextFormat::UserProperty + 10;
 /// twips. Indents are kept as written, whatever their size or sign, but a
 /// paragraph is laid out with each indent (first line, further lines, right)
 /// held between 0 and this: negative indents start the text at the left
-/// edge of the text area, and no indent pushes text out of reach (the
-/// control widens its layout so that the text keeps a column; see
-/// RichEdit).
+/// edge of the text area, and no indent pushes text out of reach (a
+/// paragraph whose indents leave it no room is laid out narrow, at its left
+/// indent, and the view scrolls to it; see RichEdit).
 constexpr int kMaxShownIndent = 1584 * 20;
 
 /// The size a format was given, in twips (qint64), when fontPointSize() is
@@ -170,6 +170,19 @@ constexpr int kMaxFaceName = 31;
 /// points take the rasterizer minutes and push the text out of reach.
 constexpr double kMinShownPoints = 1.0;
 constexpr double kMaxShownPoints = 1638.0;
+
+/// The sizes an RTF file holds: \fs counts half points, and readers (this
+/// program's among them) take 1 to 3276 of them. Whole points from 1 to 1638
+/// thus come back from saving as they were; the size box takes no others.
+constexpr int kMinRtfHalfPoints = 1;
+constexpr int kMaxRtfHalfPoints = 3276;
+constexpr int kMinSizePoints = 1;
+constexpr int kMaxSizePoints = kMaxRtfHalfPoints / 2;
+
+/// The half points a size of `twips` is saved as: its own, rounded, where
+/// RTF holds it, else those of the size the text is drawn at; so a size
+/// reads back as it was kept or, beyond what RTF holds, as it was drawn.
+int rtfHalfPoints(qint64 twips);
 
 /// The size text of `twips` is drawn at, in points.
 double shownPoints(qint64 twips);
@@ -208,9 +221,6 @@ TwipIndents indents(const QTextBlockFormat &qt);
 void setIndents(QTextBlockFormat &qt, const TwipIndents &indents);
 /// The indents a block is laid out with (between 0 and kMaxShownIndent).
 TwipIndents shownIndents(const TwipIndents &indents);
-/// Pixels that a block's indents take from its line: the larger of the
-/// first-line and further-line indents plus the right indent, as shown.
-double shownIndentExtent(const QTextBlockFormat &qt);
 /// Lays a block out for being bulleted (`bulleted` true: first-line offset
 /// moved into kFirstLineOffset, text starting at the left indent, the bullet
 /// left of it) or not (the offset back in textIndent). The indents that

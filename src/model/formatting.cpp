@@ -26,6 +26,32 @@ void removeFromList(QTextCursor &c, const QTextBlock &block)
     }
 }
 
+/// Characters merged at a time when someone hears the progress.
+constexpr int kMergePiece = 256 * 1024;
+
+/// Merges `f` into the selection of `c`; with someone to hear the progress,
+/// piece by piece in one edit block (one undo step), reporting how many
+/// characters are done.
+void mergeInPieces(QTextCursor c, const QTextCharFormat &f, const Progress &progress)
+{
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    if (!progress || end - start <= kMergePiece) {
+        c.mergeCharFormat(f);
+        return;
+    }
+    c.beginEditBlock();
+    QTextCursor piece(c.document());
+    for (int from = start; from < end; from += kMergePiece) {
+        const int to = std::min(end, from + kMergePiece);
+        piece.setPosition(from);
+        piece.setPosition(to, QTextCursor::KeepAnchor);
+        piece.mergeCharFormat(f);
+        report(progress, to - start, end - start);
+    }
+    c.endEditBlock();
+}
+
 } // namespace
 
 CharFormat selectionFormat(const QTextCursor &c)
@@ -76,7 +102,7 @@ CharFormat selectionFormat(const QTextCursor &c)
     return result;
 }
 
-void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
+void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields, const Progress &progress)
 {
     QTextDocument *doc = c.document();
     const int start = c.selectionStart();
@@ -127,21 +153,25 @@ void mergeCharFormat(QTextCursor c, const CharFormat &format, int changedFields)
     if (!perRun) {
         QTextCharFormat f;
         docformat::applyCharFormat(format, changedFields, f);
-        c.mergeCharFormat(f);
+        mergeInPieces(c, f, progress);
         return;
     }
     c.beginEditBlock();
-    for (Run &run : runsOfSelection()) {
+    std::vector<Run> runs = runsOfSelection();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Run &run = runs[i];
         QTextCursor r(doc);
         r.setPosition(run.start);
         r.setPosition(run.end, QTextCursor::KeepAnchor);
         docformat::applyCharFormat(format, changedFields, run.format);
         r.setCharFormat(run.format);
+        if ((i + 1) % 1024 == 0)
+            report(progress, run.end - start, end - start);
     }
     c.endEditBlock();
 }
 
-void setStyle(QTextCursor cursor, int flag, bool on)
+void setStyle(QTextCursor cursor, int flag, bool on, const Progress &progress)
 {
     QTextCharFormat f;
     switch (flag) {
@@ -151,7 +181,7 @@ void setStyle(QTextCursor cursor, int flag, bool on)
     case CharFormat::StrikeOut: f.setFontStrikeOut(on); break;
     default: return;
     }
-    cursor.mergeCharFormat(f);
+    mergeInPieces(cursor, f, progress);
 }
 
 ParaFormat paragraphFormat(const QTextCursor &c)
@@ -160,9 +190,7 @@ ParaFormat paragraphFormat(const QTextCursor &c)
     return docformat::paraFormat(b.blockFormat(), b.textList() != nullptr);
 }
 
-void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int changedFields,
-                        const std::function<void(const QTextBlockFormat &)> &beforeWrite,
-                        const std::function<void()> &beforeCommit)
+void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int changedFields)
 {
     QTextDocument *doc = sel.document();
     const QTextBlock first = doc->findBlock(sel.selectionStart());
@@ -222,14 +250,10 @@ void setParagraphFormat(const QTextCursor &sel, const ParaFormat &format, int ch
             }
             docformat::setBulletLayout(bf, format.numbering == ParaFormat::Bullet);
         }
-        if (beforeWrite)
-            beforeWrite(bf);
         c.setBlockFormat(bf);
         if (b == last)
             break;
     }
-    if (beforeCommit)
-        beforeCommit();
     c.endEditBlock();
 }
 

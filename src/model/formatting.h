@@ -1,8 +1,7 @@
 #pragma once
 
 #include "model/formats.h"
-
-#include <functional>
+#include "model/progress.h"
 
 class QTextBlockFormat;
 class QTextCursor;
@@ -20,12 +19,14 @@ CharFormat selectionFormat(const QTextCursor &cursor);
 
 /// Merges the fields `fields` (CharField bits) of `format` into every
 /// selected character, in one undo step. An automatic colour removes the
-/// characters' own colour.
-void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields);
+/// characters' own colour. `progress` hears how many of the selected
+/// characters are done.
+void mergeCharFormat(QTextCursor cursor, const CharFormat &format, int fields, const Progress &progress = {});
 
 /// Sets or clears one style (a CharFormat::StyleFlag) of every selected
 /// character, leaving its other styles as they are; one undo step.
-void setStyle(QTextCursor cursor, int flag, bool on);
+/// `progress` as for mergeCharFormat.
+void setStyle(QTextCursor cursor, int flag, bool on, const Progress &progress = {});
 
 /// The format of the paragraph where the selection starts.
 ParaFormat paragraphFormat(const QTextCursor &cursor);
@@ -33,11 +34,7 @@ ParaFormat paragraphFormat(const QTextCursor &cursor);
 /// Writes the fields `fields` (ParaField bits) of `format` into every
 /// paragraph the selection touches, in one undo step. Bullets join the
 /// bulleted list just before and give a left indent of at least 10 points;
-/// removing them sets it to 0. `beforeWrite` sees each paragraph's new format
-/// before it is written, `beforeCommit` runs before the paragraphs are laid
-/// out anew.
-void setParagraphFormat(const QTextCursor &selection, const ParaFormat &format, int fields,
-                        const std::function<void(const QTextBlockFormat &)> &beforeWrite = {},
-                        const std::function<void()> &beforeCommit = {});
+/// removing them sets it to 0.
+void setParagraphFormat(const QTextCursor &selection, const ParaFormat &format, int fields);
 
 } // namespace formatting

@@ -14,6 +14,9 @@
 
 namespace {
 
+/// Replacements between two reports of progress.
+constexpr int kReportEvery = 1024;
+
 bool hasBreak(QStringView s)
 {
     for (const QChar c : s)
@@ -34,7 +37,7 @@ int selectionLength(const TextDocument &doc, const QTextCursor &c)
 /// select more or less than it matched. A match that selects nothing would be
 /// found again and again behind each replacement; it ends the loop.
 ReplaceAllResult replaceAllOneByOne(TextDocument &doc, QTextCursor c, const QString &findText,
-                                   const QString &replaceText, TFindOptions options)
+                                   const QString &replaceText, TFindOptions options, const Progress &progress)
 {
     ReplaceAllResult result;
     if (SelectionMatches(c, findText)) {
@@ -53,7 +56,10 @@ ReplaceAllResult replaceAllOneByOne(TextDocument &doc, QTextCursor c, const QStr
         // All replacements are one undo step.
         TextDocument::replace(c, replaceText, result.replaced > 0);
         ++result.replaced;
+        if (result.replaced % kReportEvery == 0)
+            report(progress, c.position(), doc.textDocument()->characterCount());
     }
+    report(progress, doc.textDocument()->characterCount(), doc.textDocument()->characterCount());
     result.caret = c;
     return result;
 }
@@ -78,13 +84,13 @@ bool SelectionMatches(const QTextCursor &cursor, const QString &findText)
 // that character put in front of the part still to search. The replacements
 // are then made in one edit block, from the first to the last.
 ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, const QString &findText,
-                            const QString &replaceText, TFindOptions options)
+                            const QString &replaceText, TFindOptions options, const Progress &progress)
 {
     options |= frDown;
     if (findText.isEmpty())
         return {};
     if (hasBreak(findText))
-        return replaceAllOneByOne(document, cursor, findText, replaceText, options);
+        return replaceAllOneByOne(document, cursor, findText, replaceText, options, progress);
 
     ReplaceAllResult result;
     QTextCursor selection = cursor;
@@ -202,7 +208,10 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
         c.insertText(inserted);
         shift += c.position() - end;
         last = c;
+        if ((i + 1) % kReportEvery == 0)
+            report(progress, qint64(i + 1), qint64(ranges.size()));
     }
+    report(progress, qint64(ranges.size()), qint64(ranges.size()));
     editBlock.endEditBlock();
     result.replaced += int(ranges.size());
     result.caret = last;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/findoptions.h"
+#include "model/progress.h"
 
 #include <QString>
 #include <QTextCursor>
@@ -28,6 +29,8 @@ struct ReplaceAllResult
 /// match's last character, line breaks become paragraph breaks, the document
 /// is marked changed). The caret ends behind the last replacement. One pass
 /// over the text, the document changed in one edit block that is one undo
-/// step; the history before it stays. Always searches forward.
+/// step; the history before it stays. Always searches forward. `progress`
+/// hears how many of the matches are replaced (or, for a find text with a
+/// line break, how far into the text the replacements are).
 ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, const QString &findText,
-                            const QString &replaceText, TFindOptions options);
+                            const QString &replaceText, TFindOptions options, const Progress &progress = {});

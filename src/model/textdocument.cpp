@@ -76,7 +76,7 @@ void TextDocument::watch()
 
 // ---------------------------------------------------------------- files
 
-TextDocument::Loaded TextDocument::read(const QString &path, const QFont &base) const
+TextDocument::Loaded TextDocument::read(const QString &path, const QFont &base, const Progress &progress) const
 {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
@@ -85,10 +85,10 @@ TextDocument::Loaded TextDocument::read(const QString &path, const QFont &base) 
     if (file.error() != QFileDevice::NoError)
         throw Failure(kLoadStreamError);
     file.close();
-    return parse(std::move(data), base);
+    return parse(std::move(data), base, progress);
 }
 
-TextDocument::Loaded TextDocument::parse(QByteArray data, const QFont &base) const
+TextDocument::Loaded TextDocument::parse(QByteArray data, const QFont &base, const Progress &progress) const
 {
     Loaded loaded;
     loaded.encoding = m_encoding;
@@ -97,7 +97,7 @@ TextDocument::Loaded TextDocument::parse(QByteArray data, const QFont &base) con
     doc->setUndoRedoEnabled(false);
     bool rich = false;
     if (!m_plainText)
-        rich = rtf::read(data, doc.get());
+        rich = rtf::read(data, doc.get(), progress);
     if (!rich) {
         plaintext::Decoded decoded = plaintext::decode(data);
         data = QByteArray();
@@ -138,10 +138,10 @@ void TextDocument::load(const QString &path, const QFont &base)
     adopt(read(path, base));
 }
 
-QByteArray TextDocument::serialize()
+QByteArray TextDocument::serialize(const Progress &progress)
 {
     if (!m_plainText)
-        return rtf::write(*m_doc);
+        return rtf::write(*m_doc, progress);
     QString text;
     text.reserve(m_doc->characterCount());
     const QTextTable *lastTable = nullptr; // the last table cell written
@@ -179,9 +179,9 @@ QByteArray TextDocument::serialize()
     return plaintext::encode(text, m_encoding, &m_encoding);
 }
 
-void TextDocument::save(const QString &path)
+void TextDocument::save(const QString &path, const Progress &progress)
 {
-    writeFileAtomically(path, serialize());
+    writeFileAtomically(path, serialize(progress));
 }
 
 // ---------------------------------------------------------------- positions

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/formats.h"
+#include "model/progress.h"
 
 #include <QFont>
 #include <QObject>
@@ -47,10 +48,10 @@ public:
     /// is no RTF, else as plain text (UTF-8 or Windows-1252). `base` becomes
     /// the new text's default font. Raises Failure ("Kann Datei %s nicht
     /// öffnen", "Das Laden des Streams ist mißlungen"); the model stays as it
-    /// was.
-    Loaded read(const QString &path, const QFont &base) const;
+    /// was. `progress` hears how many bytes of the file are read.
+    Loaded read(const QString &path, const QFont &base, const Progress &progress = {}) const;
     /// Builds a document from file content as read() does.
-    Loaded parse(QByteArray data, const QFont &base) const;
+    Loaded parse(QByteArray data, const QFont &base, const Progress &progress = {}) const;
     /// Makes `loaded` the model's text (not modified) and returns the text it
     /// replaces, for the caller to delete once no view shows it.
     std::unique_ptr<QTextDocument> adopt(Loaded loaded);
@@ -59,11 +60,12 @@ public:
 
     /// The file content of the document in its form: RTF, or plain text with
     /// CR LF line ends in its encoding (UTF-8 when Windows-1252 cannot hold
-    /// the text, which the encoding then stays).
-    QByteArray serialize();
+    /// the text, which the encoding then stays). `progress` hears how many
+    /// characters are written.
+    QByteArray serialize(const Progress &progress = {});
     /// Writes serialize() to `path` atomically; Failure when that fails (the
     /// old file is then as it was).
-    void save(const QString &path);
+    void save(const QString &path, const Progress &progress = {});
 
     // --- positions ------------------------------------------------------------------
     /// Characters, every paragraph break counted as two.

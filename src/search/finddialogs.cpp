@@ -1,6 +1,7 @@
 #include "search/finddialogs.h"
 
 #include "model/textchars.h"
+#include "widgets/dialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -49,7 +50,7 @@ template<class Button> Button *makeButton(QWidget *parent, const char *name, con
 
 TFindDialog::TFindDialog(QWidget *parent) : TFindDialog(parent, false) {}
 
-TFindDialog::TFindDialog(QWidget *parent, bool replace) : QDialog(parent), FReplace(replace)
+TFindDialog::TFindDialog(QWidget *parent, bool replace) : QDialog(parent, kCloseOnlyDialogFlags), FReplace(replace)
 {
     build(replace);
 }

@@ -6,6 +6,7 @@
 #include "system/apptitle.h"
 #include "widgets/activedocumentsource.h"
 #include "widgets/beep.h"
+#include "widgets/busy.h"
 #include "widgets/dialogs.h"
 #include "widgets/richedit.h"
 
@@ -30,7 +31,9 @@ bool SelectionMatches(const RichEdit &control, const QString &findText)
 int ReplaceAllInEdit(RichEdit &control, const QString &findText, const QString &replaceText,
                      TFindOptions options)
 {
-    const ReplaceAllResult result = ReplaceAll(*control.model(), control.textCursor(), findText, replaceText, options);
+    BusyOperation busy(QStringLiteral("Alle ersetzen"));
+    const ReplaceAllResult result =
+        ReplaceAll(*control.model(), control.textCursor(), findText, replaceText, options, busy.progress());
     if (result.caret) {
         control.setTextCursor(*result.caret);
         control.ensureCursorVisible();

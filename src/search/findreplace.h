@@ -30,7 +30,8 @@ bool SelectionMatches(const RichEdit &control, const QString &findText);
 /// document is marked changed). The caret ends behind the last replacement.
 /// One pass over the text, the document changed in one edit block, which is
 /// one undo step; the history before it stays. Always searches forward.
-/// Returns how many matches were replaced.
+/// Returns how many matches were replaced. The busy cursor shows meanwhile,
+/// and the progress once it takes long.
 int ReplaceAllInEdit(RichEdit &control, const QString &findText, const QString &replaceText,
                      TFindOptions options);
 

@@ -1,11 +1,14 @@
 #include "system/fonts.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+
+#include <fontconfig/fontconfig.h>
 
 void installFontSubstitutions()
 {
@@ -92,4 +95,38 @@ QStringList installedFontFamilies()
 QStringList screenFontFamilies()
 {
     return fontBoxFamilies(installedFontFamilies());
+}
+
+namespace {
+
+/// The file of some font fontconfig knows, or nothing.
+QString anyFontFile()
+{
+    FcFontSet *fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+            return QFile::decodeName(reinterpret_cast<const char *>(file));
+    }
+    return QString();
+}
+
+} // namespace
+
+bool refreshFontsIfChanged()
+{
+    if (FcConfigUptoDate(nullptr))
+        return false;
+    // The configuration and the font folders read again; on failure the old
+    // configuration stays.
+    if (!FcInitReinitialize())
+        return false;
+    // Qt reads its font database anew only when its application fonts
+    // change: adding a font fontconfig knows and removing it again makes it
+    // do so, from the configuration now current.
+    const QString file = anyFontFile();
+    const int id = file.isEmpty() ? -1 : QFontDatabase::addApplicationFont(file);
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+    return true;
 }

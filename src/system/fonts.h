@@ -24,3 +24,11 @@ QStringList installedFontFamilies();
 
 /// Builds that list from a given set of installed families.
 QStringList fontBoxFamilies(const QStringList &installed);
+
+/// Fonts installed or removed while the program runs: Qt hears nothing of
+/// them. This asks fontconfig whether its configuration or its font folders
+/// changed since it last read them; if so, fontconfig reads them anew and
+/// Qt's font database follows, which reports
+/// QGuiApplication::fontDatabaseChanged (once or more). True when they
+/// changed. Cheap when nothing did: a look at the folders' times.
+bool refreshFontsIfChanged();

@@ -221,12 +221,25 @@ TStatusBar::TStatusBar(QWidget *parent) : QStatusBar(parent), m_label(new QLabel
 
 QString TStatusBar::SimpleText() const
 {
-    return m_label->text();
+    return m_simple;
 }
 
 void TStatusBar::SetSimpleText(const QString &text)
 {
-    m_label->setText(text);
+    m_simple = text;
+    if (m_progress.isEmpty())
+        m_label->setText(text);
+}
+
+void TStatusBar::SetProgressText(const QString &text)
+{
+    m_progress = text;
+    m_label->setText(text.isEmpty() ? m_simple : text);
+}
+
+QString TStatusBar::ShownText() const
+{
+    return m_label->text();
 }
 
 // --- TSplitter --------------------------------------------------------------

@@ -55,7 +55,8 @@ QList<QMenu *> MergeMenuGroups(const QList<QMenu *> &frame, const QList<QMenu *>
 QToolButton *MakeSpeedButton(QWidget *parent, const char *name, const QString &caption,
                              const QString &hint, const QRect &geometry, const QIcon &glyph = QIcon());
 
-/// A status bar with one simple text field.
+/// A status bar with one simple text field. While a long operation reports
+/// its progress, the field shows that instead of the simple text.
 class TStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -63,9 +64,16 @@ public:
     explicit TStatusBar(QWidget *parent = nullptr);
     QString SimpleText() const;
     void SetSimpleText(const QString &text);
+    /// The progress shown in place of the simple text; empty for none.
+    QString ProgressText() const { return m_progress; }
+    void SetProgressText(const QString &text);
+    /// What the field shows.
+    QString ShownText() const;
 
 private:
     QLabel *m_label;
+    QString m_simple;
+    QString m_progress;
 };
 
 /// A splitter between a side panel and the client area. While the mouse is

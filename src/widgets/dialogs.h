@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <qnamespace.h>
 #include <QStringList>
 #include <deque>
 #include <optional>
@@ -48,6 +49,13 @@ public:
     virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
     virtual bool printerSetupDialog(QWidget *parent, QPrinter *printer) = 0;
 };
+
+/// The window flags of the program's own dialogs (the about box, find and
+/// replace): a title bar that offers only closing. A box that is minimized
+/// takes the whole program with it under some window managers, and a fixed
+/// box has nothing to maximize.
+inline constexpr Qt::WindowFlags kCloseOnlyDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 /// The seam in force: the real dialogs unless a test installed another one.
 DialogSeam &dialogs();

@@ -6,6 +6,7 @@
 #include "model/textchars.h"
 #include "model/textdocument.h"
 #include "system/errors.h"
+#include "widgets/busy.h"
 #include "widgets/linkopener.h"
 #include "widgets/longlines.h"
 
@@ -129,6 +130,9 @@ protected:
 /// Changes of at least this many characters run with the layout set aside.
 constexpr int kDeferredLayoutChars = 100000;
 
+/// What a format change over much text is called while it runs.
+const QString kFormatting = QStringLiteral("Formatieren");
+
 struct RichEdit::Private
 {
     RichEdit *q = nullptr;
@@ -141,55 +145,23 @@ struct RichEdit::Private
     int lastPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
-    bool wrap = true;          ///< word wrap as set (the mode may be a fixed width)
-    double indentExtent = 0;   ///< widest shown indents of any paragraph, pixels;
-                               ///< grows with every change, shrinks at a rescan
-    bool fitPending = false;
+    bool wrap = true;          ///< word wrap as set (the mode is a fixed width)
 
-    /// Narrowest column a wrapped paragraph keeps, whatever its indents.
-    static constexpr int kMinTextWidth = 96;
-
-    void rescanIndentExtent(const QTextDocument *doc)
-    {
-        indentExtent = 0;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
-    }
-
-    /// After a change (typing, pasting, undo): the changed paragraphs may
-    /// need a wider layout. It is widened once the change is through, since
-    /// the layout is busy with the change while it is reported.
-    void raiseIndentExtent(const QTextDocument *doc, int from, int to)
-    {
-        const double before = indentExtent;
-        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
-            indentExtent = std::max(indentExtent, docformat::shownIndentExtent(b.blockFormat()));
-        if (indentExtent > before && !fitPending) {
-            fitPending = true;
-            QMetaObject::invokeMethod(
-                q,
-                [this] {
-                    fitPending = false;
-                    fitLayoutWidth(q->document());
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    /// Wrapped text is laid out at the width of the view, or wider when a
-    /// paragraph's indents would leave it less than kMinTextWidth: then the
-    /// view scrolls sideways to the rest, and no paragraph is broken into a
-    /// line per character. The control keeps a fixed layout width and sets
-    /// it itself, so that each change of width lays the text out once.
-    void fitLayoutWidth(const QTextDocument *doc)
+    /// Wrapped text is laid out at the width of the view, whatever the
+    /// paragraphs' indents: one paragraph's indents never change where the
+    /// others wrap. A paragraph whose indents leave it no room takes one
+    /// word (or, wrapped anywhere, one character) to a line at its left
+    /// indent, and the view scrolls sideways as far as it reaches. The
+    /// control keeps a fixed layout width and sets it itself, so that each
+    /// change of width lays the text out once.
+    void fitLayoutWidth()
     {
         if (!wrap) {
             if (q->lineWrapMode() != QTextEdit::NoWrap)
                 q->setLineWrapMode(QTextEdit::NoWrap);
             return;
         }
-        const int need = qCeil(indentExtent + 2 * doc->documentMargin()) + kMinTextWidth;
-        const int width = std::max(q->viewport()->width(), need);
+        const int width = q->viewport()->width();
         if (q->lineWrapColumnOrWidth() != width)
             q->setLineWrapColumnOrWidth(width);
         if (q->lineWrapMode() != QTextEdit::FixedPixelWidth)
@@ -207,7 +179,6 @@ struct RichEdit::Private
                              [this, doc](int from, int, int added) {
                                  ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
-                                 raiseIndentExtent(doc, from, from + added);
                                  wrapLongRunsAnywhere(doc, from, from + added);
                                  longlines::keepLongLayouts(*doc, from, from + added);
                              }),
@@ -392,7 +363,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     f.setPointSize(11);
     setFont(f);
     document()->setDefaultFont(f);
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     setAcceptRichText(true);
     // The gutters of the format rectangle show the text background.
     setAutoFillBackground(true);
@@ -414,16 +385,15 @@ RichEdit::~RichEdit() = default;
 
 void RichEdit::LoadFile(const QString &path)
 {
-    TextDocument::Loaded loaded = d->model->read(path, font());
+    BusyOperation busy(QStringLiteral("Öffnen"));
+    TextDocument::Loaded loaded = d->model->read(path, font(), busy.progress());
     QTextDocument *doc = loaded.document.get();
 
     // The document replaced is deleted below: a null page size spares it
     // the layouts that the new width and wrap mode would give it.
     if (QTextDocument *previous = document(); previous && previous != doc)
         previous->setPageSize(QSizeF(0, 0));
-    // Laid out at a width that suits its indents from the start.
-    d->rescanIndentExtent(doc);
-    d->fitLayoutWidth(doc);
+    d->fitLayoutWidth();
     d->prepareWrapMode(*doc);
     longlines::keepLongLayouts(*doc, 0, doc->characterCount());
     // A null page size: the document is laid out once, at the control's width,
@@ -448,7 +418,8 @@ void RichEdit::LoadFile(const QString &path)
 
 void RichEdit::SaveFile(const QString &path)
 {
-    d->model->save(path);
+    BusyOperation busy(QStringLiteral("Speichern"));
+    d->model->save(path, busy.progress());
 }
 
 TextDocument *RichEdit::model() const { return d->model; }
@@ -481,7 +452,7 @@ bool RichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
 void RichEdit::SetWordWrap(bool on)
 {
     d->wrap = on;
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     d->lines.clear();
 }
 
@@ -603,6 +574,9 @@ int RichEdit::ClientHeight() const
 void RichEdit::Undo()
 {
     QTextDocument *doc = document();
+    std::optional<BusyCursor> busy;
+    if (doc->characterCount() >= kDeferredLayoutChars)
+        busy.emplace();
     const std::optional<Private::SelectionStep> step = Private::copyOf(d->selectionStep(doc->availableUndoSteps()));
     const bool large = d->deferredUndoStep >= 0 && doc->availableUndoSteps() == d->deferredUndoStep;
     if (large)
@@ -615,6 +589,9 @@ void RichEdit::Redo()
     QTextDocument *doc = document();
     if (!doc->isRedoAvailable())
         return;
+    std::optional<BusyCursor> busy;
+    if (doc->characterCount() >= kDeferredLayoutChars)
+        busy.emplace();
     // The next step to redo: the first noted beyond the steps there are now
     // (one step of the user's may be several of the document's).
     std::optional<Private::SelectionStep> step;
@@ -691,6 +668,51 @@ QPrinter &RichEdit::currentPrinter()
     return *g_printer;
 }
 
+namespace {
+
+/// Prints `doc`, laid out on pages of its page size at `dpi`, onto
+/// `printer`'s pages as QTextDocument::print does, telling `progress` how
+/// many pages are done.
+void printPages(const QTextDocument &doc, QPrinter &printer, qreal dpi, const Progress &progress)
+{
+    QPainter p(&printer);
+    if (!p.isActive())
+        return; // the printer's state tells
+    const QSizeF page = doc.pageSize();
+    // From the layout's pixels to the printer's, then onto its page.
+    const qreal scaleX = printer.logicalDpiX() / dpi;
+    const qreal scaleY = printer.logicalDpiY() / dpi;
+    p.scale(scaleX, scaleY);
+    p.scale(printer.width() / (page.width() * scaleX), printer.height() / (page.height() * scaleY));
+    const int pages = doc.pageCount();
+    int from = printer.fromPage();
+    int to = printer.toPage();
+    if (from == 0 && to == 0) {
+        from = 1;
+        to = pages;
+    }
+    from = std::max(1, from);
+    to = std::min(pages, to);
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (int index = from; index <= to; ++index) {
+        if (index > from && !printer.newPage())
+            return;
+        p.save();
+        const QRectF view(0, (index - 1) * page.height(), page.width(), page.height());
+        p.translate(0, -view.top());
+        p.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        // Black text on paper, whatever the desktop's text colour.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&p, context);
+        p.restore();
+        report(progress, index - from + 1, to - from + 1);
+    }
+}
+
+} // namespace
+
 void RichEdit::Print(const QString &title)
 {
     QPrinter &printer = currentPrinter();
@@ -701,6 +723,10 @@ void RichEdit::Print(const QString &title)
     printer.setPrintRange(QPrinter::AllPages);
     printer.setFullPage(false);
 
+    BusyOperation busy(QStringLiteral("Drucken"));
+    // Laying a large document out for the page reports nothing while it runs.
+    if (document()->characterCount() >= kDeferredLayoutChars)
+        busy.ShowUnderWay();
     // A copy laid out for the page: the screen's wrap mode, margins and
     // layout stay as they are.
     std::unique_ptr<QTextDocument> doc(document()->clone());
@@ -713,8 +739,9 @@ void RichEdit::Print(const QString &title)
     const qreal dpi = doc->documentLayout()->paintDevice() ? doc->documentLayout()->paintDevice()->logicalDpiY()
                                                             : qt_defaultDpiY();
     const QSizeF inches = printer.pageRect(QPrinter::Inch).size();
-    doc->setPageSize(QSizeF(inches.width() * dpi, inches.height() * dpi));
-    doc->print(&printer);
+    const QSizeF page(inches.width() * dpi, inches.height() * dpi);
+    doc->setPageSize(page);
+    printPages(*doc, printer, dpi, busy.progress());
     if (printer.printerState() == QPrinter::Error)
         throw Failure(formatMessage(QStringLiteral("Der Druckauftrag „%s“ ist mißlungen"), title));
 }
@@ -744,7 +771,10 @@ void RichEdit::SetSelectionFormat(const CharFormat &format, int changedFields)
         return;
     }
     if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
-        d->formatStep([&] { d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields); }); });
+        BusyOperation busy(kFormatting);
+        d->formatStep([&] {
+            d->withLayoutSetAside([&] { mergeSelectionFormat(format, changedFields, busy.progress()); });
+        });
         d->deferredUndoStep = document()->availableUndoSteps();
         return;
     }
@@ -761,11 +791,12 @@ void RichEdit::ToggleStyle(int flag)
     } else {
         // Only this style changes; the others stay as each character has them.
         const bool on = !(SelectionFormat().style & flag);
-        const auto change = [&] { formatting::setStyle(c, flag, on); };
         if (c.selectionEnd() - c.selectionStart() >= kDeferredLayoutChars) {
-            d->formatStep([&] { d->withLayoutSetAside(change); });
+            BusyOperation busy(kFormatting);
+            d->formatStep([&] { d->withLayoutSetAside([&] { formatting::setStyle(c, flag, on, busy.progress()); }); });
             d->deferredUndoStep = document()->availableUndoSteps();
         } else {
+            const auto change = [&] { formatting::setStyle(c, flag, on); };
             d->formatStep(change);
         }
     }
@@ -774,10 +805,10 @@ void RichEdit::ToggleStyle(int flag)
     d->selectionMaybeChanged();
 }
 
-void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields)
+void RichEdit::mergeSelectionFormat(const CharFormat &format, int changedFields, const Progress &progress)
 {
     const QTextCursor c = textCursor();
-    formatting::mergeCharFormat(c, format, changedFields);
+    formatting::mergeCharFormat(c, format, changedFields, progress);
     setTextCursor(c);
 }
 
@@ -815,20 +846,7 @@ void RichEdit::SetParagraphFormat(const ParaFormat &format, int changedFields)
 
 void RichEdit::writeParagraphFormat(const ParaFormat &format, int changedFields)
 {
-    QTextDocument *doc = document();
-    formatting::setParagraphFormat(
-        textCursor(), format, changedFields,
-        [this](const QTextBlockFormat &bf) {
-            d->indentExtent = std::max(d->indentExtent, docformat::shownIndentExtent(bf));
-        },
-        [this, doc, changedFields] {
-            // Wide enough for the new indents before the changed paragraphs
-            // are laid out again, and no wider than all indents ask once
-            // some have shrunk.
-            if (changedFields & (FFirstIndent | FLeftIndent | FRightIndent | FNumbering))
-                d->rescanIndentExtent(doc);
-            d->fitLayoutWidth(doc);
-        });
+    formatting::setParagraphFormat(textCursor(), format, changedFields);
 }
 
 // ---------------------------------------------------------------- shortcuts and events
@@ -839,7 +857,7 @@ QList<QKeySequence> RichEdit::routedShortcuts() const { return d->routed; }
 void RichEdit::resizeEvent(QResizeEvent *e)
 {
     // Also called for the view inside the frame, whose width the text takes.
-    d->fitLayoutWidth(document());
+    d->fitLayoutWidth();
     QTextEdit::resizeEvent(e);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/formats.h"
+#include "model/progress.h"
 
 #include <QColor>
 #include <QKeySequence>
@@ -135,7 +136,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
-    void mergeSelectionFormat(const CharFormat &format, int changedFields);
+    void mergeSelectionFormat(const CharFormat &format, int changedFields, const Progress &progress = {});
     void writeParagraphFormat(const ParaFormat &format, int changedFields);
 
     struct Private;

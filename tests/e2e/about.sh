@@ -61,6 +61,18 @@ echo "ok: the box shows \"Velkor-Edit 2.0\" and \"Version 2.0\""
 box=$(find_window "^Info$" 10) || true
 [ -n "$box" ] || fail "the box has no X window named \"Info\""
 
+# Its title bar offers only closing: a dialog window whose Motif hints
+# (functions: 1 all, 8 minimize, 16 maximize, 32 close) leave out minimize
+# and maximize.
+wintype=$(xprop -id "$box" _NET_WM_WINDOW_TYPE)
+[[ "$wintype" == *"_NET_WM_WINDOW_TYPE_DIALOG"* ]] || fail "the box is no dialog window: $wintype"
+mwm=$(xprop -id "$box" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
+IFS=, read -r mwm_flags mwm_functions _ <<<"$mwm"
+[ -n "$mwm_functions" ] || fail "the box has no Motif window manager hints"
+(( (mwm_flags & 1) && !(mwm_functions & (1 | 8 | 16)) && (mwm_functions & 32) )) \
+  || fail "the box's title bar offers more than closing (Motif hints $mwm)"
+echo "ok: the box is a dialog that offers only closing"
+
 # Modal: a click on the frame's menu does nothing while the box is open.
 click_on --role "menu item" --name "?"
 sleep 1

@@ -371,12 +371,19 @@ Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
 
 Interpreter::~Interpreter() = default;
 
-void Interpreter::run(QByteArrayView data)
+void Interpreter::run(QByteArrayView data, const Progress &progress)
 {
     Tokenizer tok(data);
     m_data = data;
+    // Bytes between two reports of progress.
+    constexpr qsizetype kReportEvery = 256 * 1024;
+    qsizetype nextReport = kReportEvery;
     while (!m_done) {
         m_tokenStart = tok.offset();
+        if (m_tokenStart >= nextReport) {
+            report(progress, m_tokenStart, data.size());
+            nextReport = m_tokenStart + kReportEvery;
+        }
         const Token t = tok.next();
         if (t.type == Token::End)
             break;
@@ -870,7 +877,7 @@ void Interpreter::word(const Token &t)
         }
         break;
     case Id::FontSize:
-        s.chr.halfPoints = value > 0 ? qMin(value, 3276) : 24;
+        s.chr.halfPoints = value >= docformat::kMinRtfHalfPoints ? qMin(value, docformat::kMaxRtfHalfPoints) : 24;
         break;
     case Id::ColorFg: s.chr.color = value; break;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/docformat.h"
+#include "model/progress.h"
 #include "model/rtf/rtftokenizer.h"
 
 #include <QByteArray>
@@ -139,7 +140,8 @@ class Interpreter
 public:
     explicit Interpreter(DocumentBuilder &builder);
     ~Interpreter();
-    void run(QByteArrayView data);
+    /// Reads `data`; `progress` hears how many of its bytes are read.
+    void run(QByteArrayView data, const Progress &progress = {});
 
     /// Groups deeper than this are skipped whole.
     static constexpr int kMaxDepth = 1000;

@@ -15,7 +15,7 @@ bool looksLikeRtf(QByteArrayView data)
     return data.sliced(i).startsWith("{\\rtf");
 }
 
-bool read(QByteArrayView data, QTextDocument *doc)
+bool read(QByteArrayView data, QTextDocument *doc, const Progress &progress)
 {
     if (!looksLikeRtf(data)) {
         doc->clear();
@@ -23,7 +23,8 @@ bool read(QByteArrayView data, QTextDocument *doc)
     }
     DocumentBuilder builder(doc);
     Interpreter interpreter(builder);
-    interpreter.run(data);
+    interpreter.run(data, progress);
+    report(progress, data.size(), data.size());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/progress.h"
+
 #include <QByteArrayView>
 
 class QTextDocument;
@@ -14,7 +16,8 @@ bool looksLikeRtf(QByteArrayView data);
 /// edit block with undo off. Returns false (and leaves `doc` empty) when the
 /// data is not RTF; the caller then reads it as plain text. Malformed RTF loads
 /// what can be read: never throws, crashes or hangs. The reader never runs,
-/// fetches or opens anything a file names.
-bool read(QByteArrayView data, QTextDocument *doc);
+/// fetches or opens anything a file names. `progress` hears how many bytes
+/// of `data` are read.
+bool read(QByteArrayView data, QTextDocument *doc, const Progress &progress = {});
 
 } // namespace rtf

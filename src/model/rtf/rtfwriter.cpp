@@ -99,8 +99,9 @@ void appendUnicode(QByteArray &out, char16_t u)
 class Writer
 {
 public:
-    explicit Writer(const QTextDocument &doc)
-        : m_doc(doc), m_base(doc.defaultFont()), m_formats(doc.allFormats()), m_text(doc.toRawText())
+    Writer(const QTextDocument &doc, const Progress &progress)
+        : m_doc(doc), m_progress(progress), m_base(doc.defaultFont()), m_formats(doc.allFormats()),
+          m_text(doc.toRawText())
     {
         m_formatCache.resize(size_t(m_formats.size()));
         // \deff0: the document's default font is the first entry.
@@ -121,7 +122,13 @@ public:
         // write it: readers take a \par before the closing brace as the end of
         // the last paragraph, not as the start of an empty one.
         collectNotes();
+        // Paragraphs between two reports of progress.
+        constexpr int kReportEvery = 1024;
+        const qint64 characters = m_doc.characterCount();
+        int paragraphs = 0;
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (paragraphs++ % kReportEvery == 0)
+                report(m_progress, block.position(), characters);
             if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(block.position()))) {
                 writeTable(*outermost(table));
                 block = m_doc.findBlock(outermost(table)->lastPosition());
@@ -135,6 +142,7 @@ public:
             newLine();
         }
         m_out.append("}\r\n");
+        report(m_progress, characters, characters);
         QByteArray result = header();
         result.reserve(result.size() + m_out.size());
         result.append(m_out);
@@ -252,7 +260,7 @@ private:
         const FontEntry font{f.name, docformat::fontCharset(qt)};
         s.font = fontIndex(font);
         s.codePage = codePageOf(font);
-        s.halfPoints = int(std::clamp<qint64>((f.sizeTwips + 5) / 10, INT_MIN, INT_MAX));
+        s.halfPoints = docformat::rtfHalfPoints(f.sizeTwips);
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
         return s;
@@ -1046,6 +1054,7 @@ private:
     }
 
     const QTextDocument &m_doc;
+    const Progress &m_progress;
     const QFont m_base;
     const QList<QTextFormat> m_formats;
     const QString m_text; ///< the whole text, indexed by document position
@@ -1082,9 +1091,9 @@ private:
 
 } // namespace
 
-QByteArray write(const QTextDocument &doc)
+QByteArray write(const QTextDocument &doc, const Progress &progress)
 {
-    return Writer(doc).run();
+    return Writer(doc, progress).run();
 }
 
 } // namespace rtf

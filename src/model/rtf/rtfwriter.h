@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/progress.h"
+
 #include <QByteArray>
 
 class QTextDocument;
@@ -13,7 +15,8 @@ namespace rtf {
 /// in a list table with \listtext), tabs and line breaks, pictures read from
 /// RTF; characters outside Windows-1252 as \uN with a fallback character.
 /// Fonts of another character set (symbol, Cyrillic, Mac, ...) keep their
-/// \fcharset, and their text is written in that set's bytes.
-QByteArray write(const QTextDocument &doc);
+/// \fcharset, and their text is written in that set's bytes. `progress`
+/// hears how many of the document's characters are written.
+QByteArray write(const QTextDocument &doc, const Progress &progress = {});
 
 } // namespace rtf
