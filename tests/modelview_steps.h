@@ -793,8 +793,9 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
     // The view's selection is the cursor's.
     const QTextCursor saved = view.textCursor();
     auto ours = [&](int qt) { return int(qtOf.indexOf(qt)); };
-    const int start = ours(saved.selectionStart());
-    const int end = ours(saved.selectionEnd());
+    const auto [savedStart, savedEnd] = TextDocument::selectionRange(saved);
+    const int start = ours(savedStart);
+    const int end = ours(savedEnd);
     if (view.SelectionStart() != start || view.SelectionLength() != end - start)
         return QStringLiteral("selection %1+%2, the cursor's %3..%4 is %5+%6")
             .arg(view.SelectionStart())
@@ -821,9 +822,10 @@ inline QString checkTextAndPositions(RichEdit &view, Choices &ch)
         const QTextCursor c = view.textCursor();
         if (acrossCells(doc, qtOf[from], qtOf[to])) {
             // Across a table's cells the selection takes whole cells: it is
-            // what the cursor selects, and holds the ends asked for.
-            const int gotStart = ours(c.selectionStart());
-            const int gotEnd = ours(c.selectionEnd());
+            // what the cursor selects, from the first of them to the last.
+            const auto [qtStart, qtEnd] = TextDocument::selectionRange(c);
+            const int gotStart = ours(qtStart);
+            const int gotEnd = ours(qtEnd);
             if (view.SelectionStart() != gotStart || view.SelectionLength() != gotEnd - gotStart
                 || view.SelectedText() != text.mid(gotStart, gotEnd - gotStart))
                 error = QStringLiteral("SetSelection(%1, %2) across cells gives %3+%4 %5, the cursor's %6+%7 %8")

@@ -1,3 +1,5 @@
 velkor_add_test(tst_richedit SOURCES tst_richedit.cpp LIBS velkor_widgets)
 # The busy cursor and the progress of long operations.
 velkor_add_test(tst_busy SOURCES tst_busy.cpp LIBS velkor_widgets)
+# Tables in the text control: keys, selections, deleting, pasting, undo.
+velkor_add_test(tst_tables SOURCES tst_tables.cpp LIBS velkor_widgets)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
 namespace {
@@ -38,13 +39,24 @@ QMimeData *mime(const QString &type, const QByteArray &data)
 }
 
 /// No character in the document that counts differently in our positions
-/// or is lost on saving.
+/// or is lost on saving; frames only as tables, with a marker for each cell
+/// and one for each table's end.
 void verifyCleanRaw(const RichEdit &edit)
 {
     const QString raw = edit.document()->toRawText();
-    for (char16_t u : {char16_t(0x2028), char16_t(0x000B), char16_t(0xFFFC), char16_t(0xFDD0), char16_t(0xFDD1)})
+    for (char16_t u : {char16_t(0x2028), char16_t(0x000B), char16_t(0xFFFC)})
         QVERIFY2(!raw.contains(QChar(u)), qPrintable(QString::number(u, 16)));
-    QCOMPARE(edit.document()->rootFrame()->childFrames().size(), 0);
+    qsizetype tables = 0, cells = 0;
+    for (QTextFrame *frame : edit.document()->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        QVERIFY(table);
+        ++tables;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c)
+                cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+    }
+    QCOMPARE(raw.count(QChar(0xFDD1)), tables);
+    QCOMPARE(raw.count(QChar(0xFDD0)), cells);
 }
 
 } // namespace
@@ -120,18 +132,19 @@ void tst_Paste::pasteAgreesWithSearchAndFile_data()
                                      << "zwei";
     QTest::newRow("html picture") << "text/html" << QByteArray("a<img src=\"bild.png\" width=\"20\">b<br>c")
                                   << "<ab\r\nc>" << "c";
+    // Tables stay tables (each cell bound counts as a paragraph break).
     QTest::newRow("html table")
         << "text/html"
         << QByteArray("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td><b>d</b></td></tr></table>")
-        << "<a\tb\r\nc\td>" << "d";
+        << "<\r\na\r\nb\r\nc\r\nd\r\n>" << "d";
     QTest::newRow("html table after text")
         << "text/html" << QByteArray("<p>vor</p><table><tr><td>a</td><td>b</td></tr></table><p>nach</p>")
-        << "<vor\r\na\tb\r\nnach>" << "nach";
+        << "<vor\r\na\r\nb\r\nnach>" << "nach";
     QTest::newRow("html table span and br")
         << "text/html"
         << QByteArray("<table><tr><td colspan=\"2\">ab</td><td>c</td></tr>"
                       "<tr><td>1</td><td>2<br>3</td><td><img src=\"x.png\"></td></tr></table>")
-        << "<ab\t\tc\r\n1\t2\r\n3\t>" << "3";
+        << "<\r\nab\r\n\r\nc\r\n1\r\n2\r\n3\r\n\r\n>" << "3";
     QTest::newRow("html numbered list") << "text/html" << QByteArray("<ol><li>eins</li><li>zwei</li></ol>")
                                         << "<1.\teins\r\n2.\tzwei>" << "zwei";
     QTest::newRow("html bullets") << "text/html" << QByteArray("<ul><li>eins<br>mehr</li><li>zwei</li></ul>")

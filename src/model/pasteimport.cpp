@@ -106,7 +106,9 @@ private:
         QTextFrame *previousFrame = nullptr;
         for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
             if (QTextFrame *child = it.currentFrame()) {
-                if (auto *table = qobject_cast<QTextTable *>(child))
+                if (auto *table = qobject_cast<QTextTable *>(child); table && frame == m_source.rootFrame())
+                    copyTable(table);
+                else if (table)
                     flattenTable(table);
                 else
                     walkFrame(child, plainParagraphs);
@@ -123,6 +125,52 @@ private:
                 continue;
             block(b, plainParagraphs);
         }
+    }
+
+    /// A table stays a table (its widths, borders and merges), its cells'
+    /// paragraphs cleaned as any others; a table in one of its cells is
+    /// that cell's text.
+    void copyTable(QTextTable *table)
+    {
+        if (!m_started) {
+            // The paragraph the document needs before a table at its start.
+            QTextBlockFormat gap;
+            gap.setProperty(docformat::kTableGap, true);
+            m_out.setBlockFormat(gap);
+        }
+        QTextTable *out = m_out.insertTable(table->rows(), table->columns(), table->format());
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() == r && cell.column() == c && (cell.rowSpan() > 1 || cell.columnSpan() > 1))
+                    out->mergeCells(r, c, cell.rowSpan(), cell.columnSpan());
+            }
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextTableCell target = out->cellAt(r, c);
+                target.setFormat(cell.format());
+                m_out = target.firstCursorPosition();
+                m_started = false;
+                m_list = nullptr;
+                m_previousBullet = false;
+                for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                    if (QTextFrame *child = it.currentFrame()) {
+                        if (auto *inner = qobject_cast<QTextTable *>(child))
+                            flattenTable(inner);
+                        else
+                            walkFrame(child, true);
+                        continue;
+                    }
+                    block(it.currentBlock(), false);
+                }
+            }
+        m_out.setPosition(out->lastPosition() + 1);
+        m_started = false; // the paragraph after the table is the next one
+        m_list = nullptr;
+        m_previousBullet = false;
     }
 
     /// Rows become paragraphs, cells tab-separated text. A cell spanning
@@ -381,6 +429,72 @@ bool insert(QTextCursor &cursor, const QMimeData *source, bool acceptRich, const
     return true;
 }
 
+namespace {
+
+void insertFragments(QTextCursor &cursor, const QTextBlock &b)
+{
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        cursor.insertText(f.text(), f.charFormat());
+    }
+}
+
+/// Cells of a table (rows r0.., columns c0.., `rows` x `columns` of them;
+/// all by default) as a table at the cursor, which is then in the paragraph
+/// after it. Merges within the cells stay.
+void insertTable(QTextCursor &cursor, const QTextTable &source, int r0 = 0, int c0 = 0, int rows = -1, int columns = -1)
+{
+    const QTextDocument &doc = *source.document();
+    rows = rows < 0 ? source.rows() : rows;
+    columns = columns < 0 ? source.columns() : columns;
+    QTextTableFormat format = source.format();
+    if (columns != source.columns()) {
+        QList<QTextLength> widths = format.columnWidthConstraints();
+        format.setColumnWidthConstraints(widths.mid(c0, columns));
+        format.clearProperty(docformat::kTableRowDefs); // they define other cells
+    } else if (r0 > 0 || rows != source.rows()) {
+        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
+        if (!defs.isEmpty())
+            format.setProperty(docformat::kTableRowDefs, QVariant::fromValue(defs.mid(std::min<qsizetype>(r0, defs.size() - 1), rows)));
+    }
+    QTextTable *table = cursor.insertTable(rows, columns, format);
+    auto inside = [&](const QTextTableCell &cell) {
+        return cell.row() >= r0 && cell.column() >= c0 && cell.row() + cell.rowSpan() <= r0 + rows
+               && cell.column() + cell.columnSpan() <= c0 + columns;
+    };
+    for (int r = r0; r < r0 + rows; ++r)
+        for (int c = c0; c < c0 + columns; ++c) {
+            const QTextTableCell cell = source.cellAt(r, c);
+            if (cell.row() == r && cell.column() == c && (cell.rowSpan() > 1 || cell.columnSpan() > 1) && inside(cell))
+                table->mergeCells(r - r0, c - c0, cell.rowSpan(), cell.columnSpan());
+        }
+    for (int r = r0; r < r0 + rows; ++r)
+        for (int c = c0; c < c0 + columns; ++c) {
+            const QTextTableCell cell = source.cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            QTextTableCell target = table->cellAt(r - r0, c - c0);
+            target.setFormat(cell.format());
+            QTextCursor in = target.firstCursorPosition();
+            bool first = true;
+            for (QTextBlock b = doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition();
+                 b = b.next()) {
+                QTextBlockFormat bf = b.blockFormat();
+                bf.setObjectIndex(-1);
+                if (!std::exchange(first, false))
+                    in.insertBlock(bf, b.charFormat());
+                else {
+                    in.setBlockFormat(bf);
+                    in.setBlockCharFormat(b.charFormat());
+                }
+                insertFragments(in, b);
+            }
+        }
+    cursor.setPosition(table->lastPosition() + 1);
+}
+
+} // namespace
+
 void insertDocument(QTextCursor &cursor, const QTextDocument &clean)
 {
     cursor.beginEditBlock();
@@ -405,10 +519,23 @@ void insertDocument(QTextCursor &cursor, const QTextDocument &clean)
         else
             list = cursor.createList(source->format());
     };
+    // Tables go in as tables, except into a table's cell, where their cells
+    // are paragraphs of that cell.
+    const bool intoTable = cursor.currentTable() != nullptr;
+    bool afterTable = false; // the cursor is in the paragraph after a table just inserted
     for (QTextBlock b = clean.begin(); b.isValid(); b = b.next()) {
+        if (docformat::isTableGap(b))
+            continue;
+        if (auto *table = qobject_cast<QTextTable *>(clean.frameAt(b.position())); table && !intoTable) {
+            insertTable(cursor, *table);
+            b = clean.findBlock(table->lastPosition());
+            afterTable = true;
+            list = nullptr;
+            continue;
+        }
         QTextBlockFormat bf = b.blockFormat();
         bf.setObjectIndex(-1);
-        if (b != clean.begin()) {
+        if (b != clean.begin() && !afterTable) {
             cursor.insertBlock(bf, b.charFormat());
             joinList(b);
         } else if (cursor.block().length() <= 1) {
@@ -419,10 +546,8 @@ void insertDocument(QTextCursor &cursor, const QTextDocument &clean)
             cursor.setBlockCharFormat(b.charFormat());
             joinList(b);
         }
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            cursor.insertText(f.text(), f.charFormat());
-        }
+        afterTable = false;
+        insertFragments(cursor, b);
     }
     cursor.endEditBlock();
 }
@@ -450,12 +575,38 @@ void copySelection(const QTextCursor &cursor, QTextDocument *target)
     const int end = cursor.selectionEnd();
     QTextCursor out(target);
     out.beginEditBlock();
+    if (cursor.hasComplexSelection()) {
+        // Cells of a table: those cells, as a table.
+        int r0 = 0, rows = 0, c0 = 0, columns = 0;
+        cursor.selectedTableCells(&r0, &rows, &c0, &columns);
+        QTextBlockFormat gap;
+        gap.setProperty(docformat::kTableGap, true);
+        out.setBlockFormat(gap);
+        insertTable(out, *cursor.currentTable(), r0, c0, rows, columns);
+        out.endEditBlock();
+        return;
+    }
     QTextList *list = nullptr;
     const QTextList *sourceList = nullptr;
+    bool afterTable = false;
     for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        // A table the selection holds whole is copied as a table.
+        if (auto *table = qobject_cast<QTextTable *>(doc->frameAt(b.position()));
+            table && table->firstPosition() > start && table->lastPosition() < end) {
+            if (b.position() <= start || out.block().length() == 1) {
+                QTextBlockFormat gap;
+                gap.setProperty(docformat::kTableGap, true);
+                out.setBlockFormat(gap);
+            }
+            insertTable(out, *table);
+            b = doc->findBlock(table->lastPosition());
+            afterTable = true;
+            list = nullptr;
+            continue;
+        }
         QTextBlockFormat bf = b.blockFormat();
         bf.setObjectIndex(-1);
-        if (b.position() <= start) {
+        if (b.position() <= start || std::exchange(afterTable, false)) {
             out.setBlockFormat(bf);
             out.setBlockCharFormat(b.charFormat());
         } else {

@@ -111,6 +111,7 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
 
     const int n = int(text.size());
     const int L = int(findText.size());
+    const bool findsBreak = hasBreak(findText); // a match may leave a table's cell
     const QString inserted = textchars::normalize(replaceText);
     const QString insertedRead = textchars::withCrLf(inserted);
     char16_t *base = reinterpret_cast<char16_t *>(text.data());
@@ -164,6 +165,12 @@ ReplaceAllResult ReplaceAll(TextDocument &document, const QTextCursor &cursor, c
         }
         if (!hit)
             break;
+        if (findsBreak && document.spansCells(*hit, *hit + L)) {
+            // Not a match: it leaves a table's cell.
+            before = base[*hit];
+            from = *hit + 1;
+            continue;
+        }
         replacedUpTo(*hit, *hit + L);
     }
 

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTextTable>
+#include <tuple>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -238,15 +239,37 @@ const QString &TextDocument::cachedText() const
     return m_text;
 }
 
+bool TextDocument::spansCells(int start, int end) const
+{
+    if (m_doc->rootFrame()->childFrames().isEmpty())
+        return false;
+    auto place = [this](int pos) {
+        const auto *table = qobject_cast<QTextTable *>(m_doc->frameAt(pos));
+        const QTextTableCell cell = table ? table->cellAt(pos) : QTextTableCell();
+        return cell.isValid() ? std::tuple(table, cell.row(), cell.column()) : std::tuple(table, -1, -1);
+    };
+    return place(toQt(start)) != place(toQt(end));
+}
+
+std::pair<int, int> TextDocument::selectionRange(const QTextCursor &cursor)
+{
+    if (!cursor.hasComplexSelection())
+        return {cursor.selectionStart(), cursor.selectionEnd()};
+    int row = 0, rows = 0, column = 0, columns = 0;
+    cursor.selectedTableCells(&row, &rows, &column, &columns);
+    const QTextTable *table = cursor.currentTable();
+    return {table->cellAt(row, column).firstPosition(), table->cellAt(row + rows - 1, column + columns - 1).lastPosition()};
+}
+
 QString TextDocument::selectedText(const QTextCursor &cursor)
 {
     // Each paragraph break, a table cell's bounds too, is CR LF.
     if (!cursor.hasComplexSelection())
         return textchars::withCrLf(cursor.selectedText());
-    // Whole cells of a table: the text from the selection's start to its
-    // end, as text() has it (the cursor's own text would be the cells').
-    const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd();
+    // Whole cells of a table: the text from the first selected cell's start
+    // to the last one's end, as text() has it (the cursor's own text would
+    // be the cells').
+    const auto [start, end] = selectionRange(cursor);
     QString out;
     for (QTextBlock b = cursor.document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
         const int textEnd = b.position() + b.length() - 1;

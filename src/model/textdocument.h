@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class QTextCursor;
 class QTextDocument;
@@ -77,10 +78,18 @@ public:
     int toQt(int pos) const;
     /// The whole text, paragraph breaks as CR LF.
     QString text() const;
+    /// Whether our range start..end leaves a table's cell or the text around
+    /// the tables (a match there is none).
+    bool spansCells(int start, int end) const;
     /// text(), kept until the document changes: repeated searches in an
     /// unchanged document copy nothing.
     const QString &cachedText() const;
-    /// The selected text of `cursor`, paragraph breaks as CR LF.
+    /// The selection as the program reports it, in document positions: a
+    /// selection across a table's cells takes whole cells (a rectangle of
+    /// them) and reaches from the first of them to the end of the last.
+    static std::pair<int, int> selectionRange(const QTextCursor &cursor);
+    /// The text of selectionRange(), paragraph breaks (and a table's cell
+    /// bounds) as CR LF.
     static QString selectedText(const QTextCursor &cursor);
 
     // --- edits -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "model/textdocument.h"
 
+#include <algorithm>
 #include <array>
 
 // Our control holds Unicode, while words and letter case are defined over the
@@ -241,6 +242,12 @@ std::optional<int> FindInDocument(const TextDocument &document, int selStart, in
     const QString &buffer = document.cachedText();
     if (buffer.size() < n)
         n = int(buffer.size());
-    return ScanBuffer(reinterpret_cast<const char16_t *>(buffer.utf16()), n, selStart, selLength, searchText,
-                      options);
+    const char16_t *text = reinterpret_cast<const char16_t *>(buffer.utf16());
+    std::optional<int> hit = ScanBuffer(text, n, selStart, selLength, searchText, options);
+    // A match never leaves a table's cell: the next one is looked for.
+    const bool breaks = std::any_of(searchText.begin(), searchText.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    const bool down = options.testFlag(frDown);
+    while (breaks && hit && document.spansCells(*hit, *hit + int(searchText.size())))
+        hit = ScanBuffer(text, n, down ? *hit + 1 : *hit + int(searchText.size()) - 1, 0, searchText, options);
+    return hit;
 }

@@ -1,8 +1,11 @@
 #include "widgets/richedit.h"
 
+#include "model/tableedit.h"
+
 #include "model/docformat.h"
 #include "model/formatting.h"
 #include "model/pasteimport.h"
+#include "model/tableedit.h"
 #include "model/textchars.h"
 #include "model/textdocument.h"
 #include "system/errors.h"
@@ -461,14 +464,15 @@ void RichEdit::SetModified(bool modified) { document()->setModified(modified); }
 
 // ---------------------------------------------------------------- positions and text
 
-int RichEdit::SelectionStart() const { return d->model->toOurs(textCursor().selectionStart()); }
+int RichEdit::SelectionStart() const { return d->model->toOurs(TextDocument::selectionRange(textCursor()).first); }
 
 int RichEdit::SelectionLength() const
 {
     const QTextCursor c = textCursor();
     if (!c.hasSelection())
         return 0;
-    return d->model->toOurs(c.selectionEnd()) - d->model->toOurs(c.selectionStart());
+    const auto [start, end] = TextDocument::selectionRange(c);
+    return d->model->toOurs(end) - d->model->toOurs(start);
 }
 
 void RichEdit::SetSelection(int start, int length)
@@ -885,6 +889,17 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
                         e->isAutoRepeat(), ushort(e->count()));
         QTextEdit::keyPressEvent(&plain);
         e->setAccepted(plain.isAccepted());
+        return;
+    }
+    // Tab and Shift+Tab in a table go from cell to cell; Tab in the last
+    // cell adds a row.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && !(e->modifiers() & Qt::ControlModifier)
+        && !isReadOnly() && textCursor().currentTable()) {
+        QTextCursor c = textCursor();
+        tableedit::moveToNextCell(c, e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier));
+        setTextCursor(c);
+        ensureCursorVisible();
+        e->accept();
         return;
     }
     // Bold, italic and underline of the selection, or of what is typed next,

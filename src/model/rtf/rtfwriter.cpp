@@ -129,12 +129,13 @@ public:
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
             if (paragraphs++ % kReportEvery == 0)
                 report(m_progress, block.position(), characters);
-            if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(block.position()))) {
+            if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(block.position()));
+                table && !isWrittenAsNote(block)) {
                 writeTable(*outermost(table));
                 block = m_doc.findBlock(outermost(table)->lastPosition());
                 continue;
             }
-            if (isWrittenAsNote(block) || docformat::isTableGap(block))
+            if (isWrittenAsNote(block) || (docformat::isTableGap(block) && !keepsTablesApart(block)))
                 continue;
             writeBreak(block.blockFormat());
             writeBlock(block);
@@ -636,12 +637,9 @@ private:
     /// goes into the file as that cell's paragraphs.
     void writeTable(QTextTable &table)
     {
-        const QTextTableFormat format = table.format();
-        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
-        const QStringList kept = format.property(docformat::kKeptTables).toStringList();
         m_inTable = true;
         for (int r = 0; r < table.rows(); ++r) {
-            writeRowDef(table, r, defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)], kept);
+            writeRowDef(table, r);
             newLine();
             for (int c = 0; c < table.columns(); ++c) {
                 const QTextTableCell cell = table.cellAt(r, c);
@@ -688,8 +686,42 @@ private:
     /// A row's definition: as read while it still defines as many cells as
     /// the table has columns (its merge words replaced by the table's),
     /// made up from the table's formats otherwise.
-    void writeRowDef(const QTextTable &table, int r, const QByteArray &raw, const QStringList &kept)
+    /// The \\cellx words of a row's definition: rows with the same ones are
+    /// read as one table.
+    static QByteArray cellxOf(const QByteArray &def)
     {
+        QByteArray cellx;
+        for (const QByteArray &w : def.split('\\'))
+            if (w.startsWith("cellx"))
+                cellx += '\\' + w;
+        return cellx;
+    }
+
+    /// Whether an empty paragraph between two tables must be written to keep
+    /// them apart: when the reader would join their rows otherwise.
+    bool keepsTablesApart(const QTextBlock &gap)
+    {
+        auto *before = qobject_cast<QTextTable *>(m_doc.frameAt(gap.previous().position()));
+        auto *after = qobject_cast<QTextTable *>(m_doc.frameAt(gap.next().position()));
+        if (!before || !after)
+            return false;
+        before = outermost(before);
+        after = outermost(after);
+        return cellxOf(rowDef(*before, before->rows() - 1)) == cellxOf(rowDef(*after, 0));
+    }
+
+    void writeRowDef(const QTextTable &table, int r)
+    {
+        m_out.append(rowDef(table, r));
+        m_needDelimiter = true;
+    }
+
+    QByteArray rowDef(const QTextTable &table, int r)
+    {
+        const QTextTableFormat format = table.format();
+        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
+        const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
+        const QStringList kept = format.property(docformat::kKeptTables).toStringList();
         QList<QByteArray> words;
         int cellxCount = 0;
         for (const QByteArray &w : raw.split('\\')) {
@@ -713,8 +745,7 @@ private:
         } else {
             def = madeUpRowDef(table, r);
         }
-        m_out.append(def);
-        m_needDelimiter = true;
+        return def;
     }
 
     QByteArray madeUpRowDef(const QTextTable &table, int r)

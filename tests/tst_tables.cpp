@@ -1,0 +1,244 @@
+// Tables in the text control: keys, selections, deleting, pasting and undo
+// inside a table, and what the control reports about positions and text
+// there. Each row of the key table starts from the same 2 x 2 table with a
+// paragraph before and after it.
+#include "model/replaceall.h"
+#include "widgets/richedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextTable>
+#include <QtTest>
+
+class tst_Tables : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keys_data();
+    void keys();
+    void selectionAcrossCellsIsWholeCells();
+    void deletingCellsKeepsTheTable();
+    void plainTextPasteGoesIntoTheCell();
+    void copiedCellsPasteAsATable();
+    void positionsCountCellBoundsAsLineBreaks();
+    void replaceAllKeepsTheTable();
+};
+
+namespace {
+
+const QByteArray kTable = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\pard vor\par)"
+                          R"(\trowd\cellx2000\cellx4000\pard\intbl a1\cell b1\cell\row)"
+                          R"(\trowd\cellx2000\cellx4000\pard\intbl a2\cell b2\cell\row\pard nach\par})";
+
+QTextTable *tableOf(RichEdit &edit)
+{
+    for (QTextFrame *f : edit.document()->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            return t;
+    return nullptr;
+}
+
+/// The table as "a1 ¦ b1 / a2 ¦ b2", a cell's paragraphs apart by '|'.
+QString cells(RichEdit &edit)
+{
+    QTextTable *t = tableOf(edit);
+    if (!t)
+        return QStringLiteral("(no table)");
+    QStringList rows;
+    for (int r = 0; r < t->rows(); ++r) {
+        QStringList row;
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            QTextCursor sel = cell.firstCursorPosition();
+            sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            row << sel.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('|'));
+        }
+        rows << row.join(QStringLiteral(" \u00a6 "));
+    }
+    return rows.join(QStringLiteral(" / "));
+}
+
+/// "r,c" of the cell the caret is in, or "-" outside the table.
+QString caretCell(RichEdit &edit)
+{
+    QTextTable *t = edit.textCursor().currentTable();
+    if (!t)
+        return QStringLiteral("-");
+    const QTextTableCell cell = t->cellAt(edit.textCursor());
+    return QStringLiteral("%1,%2").arg(cell.row()).arg(cell.column());
+}
+
+void loadTable(RichEdit &edit)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("tabelle.rtf")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kTable);
+    f.close();
+    edit.LoadFile(f.fileName());
+    QVERIFY(tableOf(edit));
+}
+
+void caretAtStartOf(RichEdit &edit, int row, int column)
+{
+    edit.setTextCursor(tableOf(edit)->cellAt(row, column).firstCursorPosition());
+}
+
+/// Keys as "Tab", "Shift+Tab", "Backspace", "Right", "Ctrl+Z", or text.
+void press(RichEdit &edit, const QString &keys)
+{
+    for (const QString &k : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QKeySequence seq(k);
+        if (k.size() > 1 && !seq.isEmpty() && seq[0].key() != Qt::Key_unknown) {
+            QTest::keyClick(&edit, seq[0].key(), seq[0].keyboardModifiers());
+        } else {
+            QTest::keyClicks(&edit, k);
+        }
+    }
+}
+
+} // namespace
+
+void tst_Tables::keys_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("caret");
+
+    const QString unchanged = QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2");
+    QTest::newRow("typing in a cell") << 0 << 1 << "x" << QString::fromUtf8("a1 ¦ xb1 / a2 ¦ b2") << "0,1";
+    QTest::newRow("Tab to the next cell") << 0 << 0 << "Tab" << unchanged << "0,1";
+    QTest::newRow("Tab to the next row") << 0 << 1 << "Tab" << unchanged << "1,0";
+    QTest::newRow("Shift+Tab back") << 1 << 0 << "Shift+Tab" << unchanged << "0,1";
+    QTest::newRow("Tab in the last cell adds a row")
+        << 1 << 1 << "Tab neu" << QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2 / neu ¦ ") << "2,0";
+    QTest::newRow("Backspace at a cell's start merges nothing") << 1 << 0 << "Backspace" << unchanged << "1,0";
+    QTest::newRow("Delete at a cell's end merges nothing") << 0 << 0 << "End Delete" << unchanged << "0,0";
+    QTest::newRow("Backspace at a cell's start after typing")
+        << 0 << 1 << "Backspace Backspace" << unchanged << "0,1";
+    QTest::newRow("Enter in a cell: a paragraph of the cell")
+        << 0 << 0 << "End Return z" << QString::fromUtf8("a1|z ¦ b1 / a2 ¦ b2") << "0,0";
+    QTest::newRow("arrows cross cell bounds") << 0 << 0 << "End Right x" << QString::fromUtf8("a1 ¦ xb1 / a2 ¦ b2") << "0,1";
+    QTest::newRow("undo of a row Tab added")
+        << 1 << 1 << "Tab Ctrl+Z" << unchanged << "1,1";
+}
+
+void tst_Tables::keys()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(QString, cells);
+    QFETCH(QString, caret);
+    RichEdit edit;
+    loadTable(edit);
+    caretAtStartOf(edit, row, column);
+    press(edit, keys);
+    QCOMPARE(::cells(edit), cells);
+    QCOMPARE(caretCell(edit), caret);
+    // The text around the table stays as it was.
+    QVERIFY(edit.GetText().startsWith(QStringLiteral("vor\r\n")));
+    QVERIFY(edit.GetText().endsWith(QStringLiteral("\r\nnach")));
+}
+
+void tst_Tables::selectionAcrossCellsIsWholeCells()
+{
+    RichEdit edit;
+    loadTable(edit);
+    const QString text = edit.GetText();
+    const int a1 = int(text.indexOf(QStringLiteral("a1")));
+    const int b1 = int(text.indexOf(QStringLiteral("b1")));
+    const int b2 = int(text.indexOf(QStringLiteral("b2")));
+    // From inside "b1" to inside "b2": the column, from its first cell's
+    // start to its last cell's end.
+    edit.SetSelection(b1 + 1, b2 + 1 - (b1 + 1));
+    QCOMPARE(edit.SelectionStart(), b1);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("b1\r\na2\r\nb2"));
+    QCOMPARE(edit.SelectionLength(), int(edit.SelectedText().size()));
+    // From "b1" into "a2": the rectangle of all four cells.
+    edit.SetSelection(b1 + 1, b2 - 3 - (b1 + 1));
+    QCOMPARE(edit.SelectionStart(), a1);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("a1\r\nb1\r\na2\r\nb2"));
+}
+
+void tst_Tables::deletingCellsKeepsTheTable()
+{
+    RichEdit edit;
+    loadTable(edit);
+    QTextCursor c = tableOf(edit)->cellAt(0, 1).firstCursorPosition();
+    c.setPosition(tableOf(edit)->cellAt(1, 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QCOMPARE(cells(edit), QString::fromUtf8("a1 ¦  / a2 ¦ "));
+    edit.Undo();
+    QCOMPARE(cells(edit), QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2"));
+    // The whole text selected and deleted: the table goes with it.
+    edit.SelectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QCOMPARE(edit.GetText(), QString());
+    edit.Undo();
+    QCOMPARE(cells(edit), QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2"));
+}
+
+void tst_Tables::plainTextPasteGoesIntoTheCell()
+{
+    RichEdit edit;
+    loadTable(edit);
+    caretAtStartOf(edit, 1, 0);
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("x\ny"));
+    QApplication::clipboard()->setMimeData(mime);
+    edit.paste();
+    QCOMPARE(cells(edit), QString::fromUtf8("a1 ¦ b1 / x|ya2 ¦ b2"));
+    QCOMPARE(tableOf(edit)->rows(), 2);
+}
+
+void tst_Tables::copiedCellsPasteAsATable()
+{
+    RichEdit edit;
+    loadTable(edit);
+    QTextCursor c(edit.document());
+    c.setPosition(0);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    edit.setTextCursor(c);
+    edit.copy();
+    RichEdit other;
+    other.paste();
+    QCOMPARE(cells(other), QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2"));
+    QCOMPARE(other.GetText(), edit.GetText());
+}
+
+void tst_Tables::positionsCountCellBoundsAsLineBreaks()
+{
+    RichEdit edit;
+    loadTable(edit);
+    // Every cell bound counts as CR LF, as a paragraph break does.
+    QCOMPARE(edit.GetText(), QStringLiteral("vor\r\na1\r\nb1\r\na2\r\nb2\r\nnach"));
+    QCOMPARE(edit.TextLength(), int(edit.GetText().size()));
+    const int a2 = int(edit.GetText().indexOf(QStringLiteral("a2")));
+    edit.SetSelection(a2, 2);
+    QCOMPARE(edit.SelectedText(), QStringLiteral("a2"));
+    QCOMPARE(caretCell(edit), QStringLiteral("1,0"));
+}
+
+void tst_Tables::replaceAllKeepsTheTable()
+{
+    RichEdit edit;
+    loadTable(edit);
+    edit.SetSelection(0, 0);
+    const ReplaceAllResult result = ReplaceAll(*edit.model(), edit.textCursor(), QStringLiteral("1"), QStringLiteral("X"), TFindOptions());
+    QCOMPARE(result.replaced, 2);
+    QCOMPARE(cells(edit), QString::fromUtf8("aX ¦ bX / a2 ¦ b2"));
+    // A find text with a line break does not match across a cell bound.
+    edit.SetSelection(0, 0);
+    QCOMPARE(ReplaceAll(*edit.model(), edit.textCursor(), QStringLiteral("aX\r\nbX"), QStringLiteral("-"), TFindOptions()).replaced, 0);
+    QCOMPARE(cells(edit), QString::fromUtf8("aX ¦ bX / a2 ¦ b2"));
+}
+
+QTEST_MAIN(tst_Tables)
+#include "tst_tables.moc"
