@@ -7,7 +7,9 @@
 // written). Each row's definition is kept as read, for the writer; the
 // widths, borders, shading, vertical alignment and merges are shown.
 // Tables in a table's cells (\itap2, \nestcell, \nestrow) are read as the
-// outer cell's text.
+// outer cell's text: each nested row a paragraph (its end is the \nestrow,
+// which files put inside the row's {\*\nesttableprops ...} group), its cells
+// apart by tabs.
 #include "model/docformat.h"
 #include "model/rtf/rtfdocumentbuilder.h"
 #include "model/rtf/rtfinterpreter.h"
