@@ -6,6 +6,10 @@
 # the saved bytes: three rows, the word in the first cell of the third, the
 # cells of the first two as they were.
 #
+# The control of Qt 6.4 (QTextEdit) types a tab character on Tab in a table
+# cell; the scenario waits for the control to move between cells on Tab
+# (tests/rtfwriter.cmake registers it disabled until then).
+#
 # Usage: table_tab.sh <path of velkor-edit>
 # Exits 77 (skipped) when a needed tool is missing.
 set -euo pipefail
@@ -53,6 +57,8 @@ wait_for 10 sh -c '[ "$(stat -c %Y.%s "$1")" != "$2" ] && grep -q "Quitte" "$1"'
   || fail "Ctrl+S did not save the typed word: $(cat "$doc")"
 
 rtf=$(tr -d '\r\n' < "$doc")
+[[ "$rtf" != *'\tab'*Apfel* ]] \
+  || fail "Tab typed tab characters into the first cell instead of moving to the next cell (no row added): $rtf"
 rows=$(grep -o '\\row' <<<"$rtf" | wc -l)
 [ "$rows" -eq 3 ] || fail "the saved file has $rows rows, not 3: $rtf"
 # Each row: its definition, then its cells' paragraphs up to \row.
