@@ -690,6 +690,19 @@ private:
     /// made up from the table's formats otherwise.
     void writeRowDef(const QTextTable &table, int r, const QByteArray &raw, const QStringList &kept)
     {
+        if (raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns() && !raw.contains("\\clvm")
+            && !raw.contains("\\clm")) {
+            // No merge words as read: as read while the table merges none
+            // of the row's cells either (the common case, and quick).
+            bool merged = false;
+            for (int c = 0; c < table.columns() && !merged; ++c)
+                merged = !mergeWords(table, r, c).isEmpty();
+            if (!merged) {
+                m_out.append(kept.isEmpty() ? raw : renumbered(raw, kept));
+                m_needDelimiter = true;
+                return;
+            }
+        }
         QList<QByteArray> words;
         int cellxCount = 0;
         for (const QByteArray &w : raw.split('\\')) {
