@@ -3,7 +3,9 @@
 // at its end and in its middle, and for the ordinary documents the whole
 // text, select-all plus bold, and a caret move to the end with its line
 // look-ups. SHAPE is one of gen_large.py's shapes (doc when left out); SIZE
-// is megabytes, or characters (formatrun) or paragraphs (paragraphs).
+// is megabytes, or characters (formatrun) or paragraphs (paragraphs). For the
+// table shapes the keystroke in the middle is in a table cell (table) or in
+// the same text's paragraph (tabletext), and the output says which.
 // Run each size in its own process so that the peak memory is its own.
 #include "benchdata.h"
 #include "system/errors.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,7 +108,12 @@ int main(int argc, char **argv)
 
         const int middle = edit.TextLength() / 2;
         std::printf("keystroke    %9.1f ms  at the end, median of 5\n", medianKeystroke(edit, edit.TextLength()));
-        std::printf("keystroke    %9.1f ms  in the middle, median of 5\n", medianKeystroke(edit, middle));
+        edit.SetSelection(middle, 0);
+        const QTextTable *table = edit.textCursor().currentTable();
+        const QString where = table ? QStringLiteral("in a cell of a table of %1 rows").arg(table->rows())
+                                    : QStringLiteral("in a paragraph");
+        std::printf("keystroke    %9.1f ms  in the middle (%s), median of 5\n", medianKeystroke(edit, middle),
+                    qPrintable(where));
         if (!doc) {
             std::printf("peak memory  %9.1f MiB\n", peakMiB());
             return 0;

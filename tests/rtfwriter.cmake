@@ -9,3 +9,8 @@ velkor_add_test(tst_rtfinterop SOURCES tst_rtfinterop.cpp LIBS velkor_model LABE
 add_test(NAME e2e_keep_on_save
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/keep_on_save.sh $<TARGET_FILE:velkor-edit>)
 set_tests_properties(e2e_keep_on_save PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)
+# The real program under Xvfb: Tab through a 2x2 table and past its last
+# cell adds a row; the word typed in its first cell is saved in a third row.
+add_test(NAME e2e_table_tab
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/table_tab.sh $<TARGET_FILE:velkor-edit>)
+set_tests_properties(e2e_table_tab PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)

@@ -2,7 +2,9 @@
 // the RTF we write: text, paragraphs, bold, italic, underline, strike-out,
 // characters inside and outside Windows-1252, and the bullet fallback text;
 // and that what we read from files from elsewhere (spacing, tab stops,
-// pictures, notes, symbol fonts) reaches LibreOffice after we saved it.
+// pictures, notes, symbol fonts) reaches LibreOffice after we saved it, and
+// that LibreOffice finds the same tables (rows, cells, merged cells, text)
+// in table files from several programs as in our saved copies of them.
 #include "toolrequired.h"
 #include "model/docformat.h"
 #include "model/rtf/rtfreader.h"
@@ -24,6 +26,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -309,6 +312,80 @@ QStringList openDocumentParagraphs(const QByteArray &fodt)
     return out;
 }
 
+
+/// The body of a flat OpenDocument text file, one entry per paragraph with
+/// text and per table, in order: a table as "{T row / row}", its cells apart
+/// by " ¦ ", a cell's paragraphs by '|', a cell spanning columns or rows led
+/// by "(c2)" or "(r2)", a covered cell (merged into another) "~", a table in
+/// a cell in place of the cell's text there. Empty paragraphs outside tables
+/// are left out (a file may need one after its last table).
+QStringList openDocumentTables(const QByteArray &fodt)
+{
+    QXmlStreamReader xml(fodt);
+    while (!xml.atEnd() && !(xml.isStartElement() && xml.qualifiedName() == u"office:text"))
+        xml.readNext();
+    // The element xml is at, read to its end: a paragraph's text or a table.
+    std::function<QString()> element = [&]() -> QString {
+        const QStringView name = xml.qualifiedName();
+        if (name == u"table:table") {
+            QStringList rows;
+            while (xml.readNextStartElement()) {
+                if (xml.qualifiedName() != u"table:table-row") {
+                    if (xml.qualifiedName() == u"table:table-header-rows" || xml.qualifiedName() == u"table:table-rows")
+                        continue; // their rows are the table's
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                QStringList cells;
+                while (xml.readNextStartElement()) {
+                    if (xml.qualifiedName() == u"table:covered-table-cell") {
+                        cells << QStringLiteral("~");
+                        xml.skipCurrentElement();
+                        continue;
+                    }
+                    const QXmlStreamAttributes a = xml.attributes();
+                    QString span;
+                    if (const int c = a.value(QLatin1String("table:number-columns-spanned")).toInt(); c > 1)
+                        span += QStringLiteral("(c%1)").arg(c);
+                    if (const int r = a.value(QLatin1String("table:number-rows-spanned")).toInt(); r > 1)
+                        span += QStringLiteral("(r%1)").arg(r);
+                    QStringList parts;
+                    while (xml.readNextStartElement())
+                        parts << element();
+                    cells << span + parts.join(QLatin1Char('|'));
+                }
+                rows << cells.join(QStringLiteral(" \u00a6 "));
+            }
+            return QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
+        }
+        if (name == u"text:p" || name == u"text:h") {
+            QString text;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isEndElement() && (xml.qualifiedName() == u"text:p" || xml.qualifiedName() == u"text:h"))
+                    break;
+                if (xml.isCharacters())
+                    text += xml.text();
+                else if (xml.isStartElement() && xml.qualifiedName() == u"text:tab")
+                    text += QLatin1Char('\t');
+                else if (xml.isStartElement() && xml.qualifiedName() == u"text:s")
+                    text += QString(qMax(1, xml.attributes().value(QLatin1String("text:c")).toInt()), QLatin1Char(' '));
+            }
+            return text;
+        }
+        xml.skipCurrentElement();
+        return QString();
+    };
+    QStringList out;
+    while (xml.readNextStartElement()) {
+        const bool table = xml.qualifiedName() == u"table:table";
+        const QString part = element();
+        if (table || !part.isEmpty())
+            out << part;
+    }
+    return out;
+}
+
 } // namespace
 
 class tst_rtfinterop : public QObject
@@ -321,6 +398,8 @@ private Q_SLOTS:
     void libreOfficeNumbersOurLists();
     void libreOfficeFindsKeptParts();
     void libreOfficeReadsOurFieldsAndLinks();
+    void libreOfficeFindsTheSameTables_data();
+    void libreOfficeFindsTheSameTables();
 };
 
 namespace {
@@ -604,6 +683,70 @@ void tst_rtfinterop::libreOfficeReadsOurFieldsAndLinks()
     QVERIFY2(html.contains("<sdfield type=DATETIME"), html.constData());
     QVERIFY2(html.indexOf("17.12.2026", html.indexOf("<sdfield type=DATETIME")) > 0, html.constData());
     QVERIFY2(html.contains("<sdfield type=PAGE"), html.constData());
+}
+
+void tst_rtfinterop::libreOfficeFindsTheSameTables_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral(" \u00a6 ");
+    QTest::newRow("word") << "table-word.rtf"
+                          << QStringList{"Vor der Tabelle", "{T Artikel" + a + "Menge" + a + "Preis / Äpfel" + a + "3" + a
+                                                                + "1,20 € / Birnen" + a + "5" + a + "2,00 €}",
+                                         "Nach der Tabelle"};
+    // LibreOffice writes a cell over two columns as one wider cell.
+    QTest::newRow("libreoffice") << "table-libreoffice.rtf"
+                                 << QStringList{"Vor der Tabelle", "{T Name" + a + "Stadt" + a + "(r2)Betrag / Müller" + a
+                                                                       + "Köln" + a + "~ / (c2)Summe" + a + "~" + a + "7,00 €}",
+                                                "Nach der Tabelle"};
+    QTest::newRow("abiword") << "table-abiword.rtf"
+                             << QStringList{"Vor der Tabelle", "{T Land" + a + "Hauptstadt / Österreich" + a + "Wien / Schweiz" + a + "Bern}",
+                                            "Nach der Tabelle"};
+    // pandoc ends each cell's paragraph before the cell: an empty one follows.
+    QTest::newRow("pandoc") << "table-pandoc.rtf"
+                            << QStringList{"{T Name|" + a + "Stadt| / Müller|" + a + "Köln| / Weiß|" + a + "Lübeck|}",
+                                           "Nach der Tabelle."};
+    QTest::newRow("merges") << "table-merges.rtf"
+                            << QStringList{"{T (c2)Breit" + a + "~" + a + "Rechts / (r2)Hoch" + a + "b" + a + "c / ~" + a + "e" + a + "f}",
+                                           "Ende"};
+    QTest::newRow("nested") << "table-nested.rtf"
+                            << QStringList{"{T Außen" + a + "{T i1" + a + "i2 / i3" + a + "i4}|}", "Ende"};
+}
+
+void tst_rtfinterop::libreOfficeFindsTheSameTables()
+{
+    // A table file from elsewhere and our saved copy of it: LibreOffice
+    // finds the same rows, cells, merged cells and text in both.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        VELKOR_REQUIRE_TOOL("LibreOffice is not installed");
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QFile in(QStringLiteral(VELKOR_TEST_DATA "/rtf/") + file);
+    QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(file));
+    const QByteArray original = in.readAll();
+    QTextDocument doc;
+    QVERIFY(rtf::read(original, &doc));
+    QTemporaryDir dir;
+    const QString originalFile = writeFile(dir, QStringLiteral("original.rtf"), original);
+    const QString savedFile = writeFile(dir, QStringLiteral("gespeichert.rtf"), rtf::write(doc));
+    QVERIFY(!originalFile.isEmpty() && !savedFile.isEmpty());
+
+    QByteArray log;
+    const QByteArray before = convertWithLibreOffice(soffice, dir, originalFile, &log);
+    QVERIFY2(!before.isEmpty(), log.constData());
+    // What LibreOffice finds in the file itself is what the row expects ...
+    QCOMPARE(openDocumentTables(before), expected);
+    const QByteArray after = convertWithLibreOffice(soffice, dir, savedFile, &log);
+    QVERIFY2(!after.isEmpty(), log.constData());
+    // ... and in our copy of it. A table in a cell is read as the cell's
+    // paragraphs (its cells apart by tabs) and saved so: LibreOffice finds
+    // the outer table and the text, but no inner table.
+    QEXPECT_FAIL("nested", "a table in a cell is saved as the cell's paragraphs", Continue);
+    QCOMPARE(openDocumentTables(after), expected);
+    if (QTest::currentDataTag() == QLatin1String("nested"))
+        QCOMPARE(openDocumentTables(after),
+                 QStringList({QStringLiteral("{T Außen ¦ i1	i2|i3	i4|}"), QStringLiteral("Ende")}));
 }
 
 QTEST_MAIN(tst_rtfinterop)

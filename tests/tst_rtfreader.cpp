@@ -182,8 +182,8 @@ QString renderBlock(const QTextDocument &doc, const QTextBlock &b, bool withLayo
 /// its cells apart by " ¦ " (a cell's paragraphs by '|'), a cell merged
 /// into the one above "^", into the one before "<"; the paragraph the
 /// document holds before or between tables (docformat::kTableGap) shows
-/// as nothing.
-QString render(const QTextDocument &doc, bool withLayout = false)
+/// as nothing. Without `tagged` each paragraph is its text alone.
+QString render(const QTextDocument &doc, bool withLayout = false, bool tagged = true)
 {
     QStringList blocks;
     QHash<int, int> fieldNumbers;
@@ -204,7 +204,7 @@ QString render(const QTextDocument &doc, bool withLayout = false)
                     }
                     QStringList paragraphs;
                     for (QTextBlock cb = doc.findBlock(cell.firstPosition()); cb.isValid() && cb.position() <= cell.lastPosition(); cb = cb.next())
-                        paragraphs << renderBlock(doc, cb, withLayout, &fieldNumbers);
+                        paragraphs << (tagged ? renderBlock(doc, cb, withLayout, &fieldNumbers) : cb.text());
                     cells << paragraphs.join('|');
                 }
                 rows << cells.join(QStringLiteral(" \u00a6 "));
@@ -215,7 +215,7 @@ QString render(const QTextDocument &doc, bool withLayout = false)
         }
         if (docformat::isTableGap(b))
             continue;
-        blocks << renderBlock(doc, b, withLayout, &fieldNumbers);
+        blocks << (tagged ? renderBlock(doc, b, withLayout, &fieldNumbers) : b.text());
     }
     return blocks.join('|');
 }
@@ -271,6 +271,8 @@ private Q_SLOTS:
     void producers();
     void producersAfterSaving_data() { producers_data(); }
     void producersAfterSaving();
+    void tableFiles_data();
+    void tableFiles();
     void notRtf_data();
     void notRtf();
     void malformed_data();
@@ -676,6 +678,50 @@ void tst_RtfReader::producersAfterSaving()
     QTextDocument again;
     QVERIFY(rtf::read(saved, &again));
     QCOMPARE(render(again), tagged);
+}
+
+void tst_RtfReader::tableFiles_data()
+{
+    // Tables as several programs write them, and hand-written merges and a
+    // table in a cell (whose rows become paragraphs of the cell, its cells
+    // apart by tabs). pandoc ends each cell's paragraph before the cell (an
+    // empty one follows) and writes an empty paragraph after the table.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("structure");
+    const QString a = QStringLiteral(" \u00a6 ");
+    QTest::newRow("word") << "table-word.rtf"
+                          << "Vor der Tabelle|{T Artikel" + a + "Menge" + a + "Preis / Äpfel" + a + "3" + a + "1,20 € / Birnen"
+                                 + a + "5" + a + "2,00 €}|Nach der Tabelle";
+    // A cell over two columns is one wider cell there: other boundaries,
+    // so the last row is a table of its own.
+    QTest::newRow("libreoffice") << "table-libreoffice.rtf"
+                                 << "Vor der Tabelle|{T Name" + a + "Stadt" + a + "Betrag / Müller" + a + "Köln" + a
+                                        + "^}|{T Summe" + a + "7,00 €}|Nach der Tabelle";
+    QTest::newRow("abiword") << "table-abiword.rtf"
+                             << "Vor der Tabelle|{T Land" + a + "Hauptstadt / Österreich" + a + "Wien / Schweiz" + a
+                                    + "Bern}|Nach der Tabelle";
+    QTest::newRow("pandoc") << "table-pandoc.rtf"
+                            << "{T Name|" + a + "Stadt| / Müller|" + a + "Köln| / Weiß|" + a + "Lübeck|}||Nach der Tabelle.";
+    QTest::newRow("merges") << "table-merges.rtf"
+                            << "{T Breit" + a + "<" + a + "Rechts / Hoch" + a + "b" + a + "c / ^" + a + "e" + a + "f}|Ende";
+    QTest::newRow("nested") << "table-nested.rtf" << "{T Außen" + a + "i1\ti2|i3\ti4|}|Ende";
+}
+
+void tst_RtfReader::tableFiles()
+{
+    // Read, saved and read again: the same rows, cells, merges and text, the
+    // same formats; a second save writes the same bytes as the first.
+    QFETCH(QString, file);
+    QFETCH(QString, structure);
+    QTextDocument doc;
+    QVERIFY(rtf::read(fixture(file), &doc));
+    QCOMPARE(render(doc, false, false), structure);
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again, false, false), structure);
+    QCOMPARE(render(again, true), render(doc, true));
+    QCOMPARE(rtf::write(again), saved);
 }
 
 void tst_RtfReader::notRtf_data()

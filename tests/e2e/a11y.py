@@ -21,9 +21,11 @@ Usage (from a script that sourced lib.sh, `a11y ARGS` runs this file):
   a11y.py wait [the options of find] [--timeout SECONDS] [--gone]
       like find, but asks again every 0.2 s until something matches (with
       --gone: until nothing matches); exit 1 when the time is up (default 10 s)
-  a11y.py center [the options of find]
+  a11y.py center [the options of find] [--at TEXT]
       "X Y": the screen position of the middle of the first match, for
-      `xdotool mousemove X Y click 1`; exit 1 if none
+      `xdotool mousemove X Y click 1`; with --at, of the first character of
+      the first TEXT in the match's text (a place in a document to click
+      at); exit 1 if none
   a11y.py do [the options of find] [--action NAME]
       runs an action of the first match (by default its first one, e.g.
       "Press" of a button or menu item); exit 1 if none matches or it has no
@@ -194,7 +196,13 @@ def cmd_center(args):
     obj = first_match(args)
     if obj is None or "Component" not in interfaces_of(obj):
         return 1
-    box = Atspi.Component.get_extents(obj, Atspi.CoordType.SCREEN)
+    if args.at is not None:
+        offset = (text_of(obj) or "").find(args.at)
+        if offset < 0 or "Text" not in interfaces_of(obj):
+            return 1
+        box = Atspi.Text.get_character_extents(obj, offset, Atspi.CoordType.SCREEN)
+    else:
+        box = Atspi.Component.get_extents(obj, Atspi.CoordType.SCREEN)
     print("%d %d" % (box.x + box.width // 2, box.y + box.height // 2))
     return 0
 
@@ -282,6 +290,8 @@ def main(argv):
             p.add_argument("--gone", action="store_true")
         if command == "do":
             p.add_argument("--action")
+        if command == "center":
+            p.add_argument("--at")
 
     args = parser.parse_args(argv)
     return {"apps": cmd_apps, "dump": cmd_dump, "find": cmd_find, "wait": cmd_wait,

@@ -50,7 +50,7 @@ enum class Id : unsigned char {
     // notes and pictures
     Page, Sect, FootnoteMark, NoteAlt, PictType, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // breaks and tables
-    Par, Line, Cell, Row, NestCell, NestRow,
+    Par, Line, Cell, Row, NestCell, NestRow, NestTableProps,
     // characters
     Char
 };
@@ -160,7 +160,7 @@ constexpr Keyword kKeywords[] = {
     {"wgrffmtfilter", Kind::Destination, Id::SkipDest, 0},
     {"background", Kind::Destination, Id::SkipDest, 0},
     {"formfield", Kind::Destination, Id::SkipDest, 0},
-    {"nesttableprops", Kind::Destination, Id::SkipDest, 0},
+    {"nesttableprops", Kind::Destination, Id::NestTableProps, 0},
     {"nonesttables", Kind::Destination, Id::SkipDest, 0},
     {"htmltag", Kind::Destination, Id::SkipDest, 0},
     {"mhtmltag", Kind::Destination, Id::SkipDest, 0},
@@ -682,6 +682,18 @@ void Interpreter::word(const Token &t)
         if (k->id == Id::SkipDest) {
             if (m_stack.size() > 2)
                 enterSkip();
+            return;
+        }
+        if (k->id == Id::NestTableProps) {
+            // A nested row's definition, ended by its \nestrow: the row ends
+            // here, and its definition is no part of the outer table's.
+            if (m_stack.size() > 2) {
+                if (s.dest == Destination::Text) {
+                    m_pendingTabs = 0;
+                    paragraphEnd();
+                }
+                enterSkip();
+            }
             return;
         }
         if (k->id == Id::KeepDest) {

@@ -15,6 +15,8 @@
 #include <QTextImageFormat>
 #include <QTextListFormat>
 #include <QList>
+#include <QTextTableCellFormat>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -243,6 +245,7 @@ private:
         int width = 0; ///< twips
         int color = 0; ///< colour table index, 0 automatic
         int style = 0; ///< a QTextFrameFormat::BorderStyle (0: none)
+        bool operator==(const CellBorder &) const = default;
     };
     struct CellDef
     {
@@ -253,6 +256,12 @@ private:
         int vmerge = 0;     ///< 1 \clvmgf, 2 \clvmrg
         int hmerge = 0;     ///< 1 \clmgf, 2 \clmrg
         int valign = 0;     ///< 0 top, 1 middle, 2 bottom
+        /// The same look: borders, shading and vertical alignment.
+        bool looksLike(const CellDef &o) const
+        {
+            return std::equal(std::begin(borders), std::end(borders), std::begin(o.borders))
+                   && background == o.background && shading == o.shading && valign == o.valign;
+        }
     };
     struct RowDef
     {
@@ -289,6 +298,7 @@ private:
     void tableContext(bool content);
     void startTable();
     void applyRowFormats();
+    std::optional<QTextTableCellFormat> cellFormat(const CellDef &def) const;
     void cellWord();
     void rowWord();
     void endCellContent();
@@ -382,6 +392,11 @@ private:
     RowDef m_rowDef;
     bool m_inRowDef = false; ///< after \trowd, before the row's content or \pard
     OpenTable m_table;
+    /// The cell formats applyRowFormats() made last (none: the cell has no
+    /// look of its own) and the cells they were made for: rows defined alike
+    /// share them.
+    std::vector<CellDef> m_formatsFor;
+    std::vector<std::optional<QTextTableCellFormat>> m_cellFormats;
 
     std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_charFormats;
     CharState m_lastChar;

@@ -7,7 +7,9 @@
 // written). Each row's definition is kept as read, for the writer; the
 // widths, borders, shading, vertical alignment and merges are shown.
 // Tables in a table's cells (\itap2, \nestcell, \nestrow) are read as the
-// outer cell's text.
+// outer cell's text: each nested row a paragraph (its end is the \nestrow,
+// which files put inside the row's {\*\nesttableprops ...} group), its cells
+// apart by tabs.
 #include "model/docformat.h"
 #include "model/rtf/rtfdocumentbuilder.h"
 #include "model/rtf/rtfinterpreter.h"
@@ -228,7 +230,55 @@ void Interpreter::startTable()
     applyRowFormats();
 }
 
-/// The borders, shading and vertical alignment of the row's cells.
+/// The borders, shading and vertical alignment of a cell, as defined; none
+/// when it has none of them.
+std::optional<QTextTableCellFormat> Interpreter::cellFormat(const CellDef &def) const
+{
+    QTextTableCellFormat cf;
+    bool any = false;
+    for (int side = 0; side < 4; ++side) {
+        const CellBorder &b = def.borders[side];
+        if (b.style == QTextFrameFormat::BorderStyle_None)
+            continue;
+        any = true;
+        const qreal width = std::max(b.width, 15) / 15.0;
+        const QBrush brush(b.color > 0 && size_t(b.color) < m_colors.size() && !m_colors[size_t(b.color)].automatic
+                               ? m_colors[size_t(b.color)].color
+                               : QColor(Qt::black));
+        const auto style = static_cast<QTextFrameFormat::BorderStyle>(b.style);
+        switch (side) {
+        case 0:
+            cf.setTopBorder(width), cf.setTopBorderBrush(brush), cf.setTopBorderStyle(style);
+            break;
+        case 1:
+            cf.setLeftBorder(width), cf.setLeftBorderBrush(brush), cf.setLeftBorderStyle(style);
+            break;
+        case 2:
+            cf.setBottomBorder(width), cf.setBottomBorderBrush(brush), cf.setBottomBorderStyle(style);
+            break;
+        default:
+            cf.setRightBorder(width), cf.setRightBorderBrush(brush), cf.setRightBorderStyle(style);
+            break;
+        }
+    }
+    if (def.background > 0 && size_t(def.background) < m_colors.size() && !m_colors[size_t(def.background)].automatic) {
+        cf.setBackground(m_colors[size_t(def.background)].color);
+        any = true;
+    } else if (def.shading > 0) {
+        const int grey = 255 - 255 * def.shading / 10000;
+        cf.setBackground(QColor(grey, grey, grey));
+        any = true;
+    }
+    if (def.valign != 0) {
+        cf.setVerticalAlignment(def.valign == 1 ? QTextCharFormat::AlignMiddle : QTextCharFormat::AlignBottom);
+        any = true;
+    }
+    return any ? std::optional(cf) : std::nullopt;
+}
+
+/// The borders, shading and vertical alignment of the row's cells. Rows are
+/// mostly defined alike: a cell defined as the same cell of the row before
+/// takes the format made for that one.
 void Interpreter::applyRowFormats()
 {
     QTextTable *table = m_builder.table();
@@ -236,49 +286,16 @@ void Interpreter::applyRowFormats()
         return;
     const int row = m_builder.tableRow();
     const int columns = std::min<int>(table->columns(), int(m_rowDef.cells.size()));
+    m_formatsFor.resize(size_t(columns));
+    m_cellFormats.resize(size_t(columns));
     for (int c = 0; c < columns; ++c) {
         const CellDef &def = m_rowDef.cells[size_t(c)];
-        QTextTableCellFormat cf;
-        bool any = false;
-        for (int side = 0; side < 4; ++side) {
-            const CellBorder &b = def.borders[side];
-            if (b.style == QTextFrameFormat::BorderStyle_None)
-                continue;
-            any = true;
-            const qreal width = std::max(b.width, 15) / 15.0;
-            const QBrush brush(b.color > 0 && size_t(b.color) < m_colors.size() && !m_colors[size_t(b.color)].automatic
-                                   ? m_colors[size_t(b.color)].color
-                                   : QColor(Qt::black));
-            const auto style = static_cast<QTextFrameFormat::BorderStyle>(b.style);
-            switch (side) {
-            case 0:
-                cf.setTopBorder(width), cf.setTopBorderBrush(brush), cf.setTopBorderStyle(style);
-                break;
-            case 1:
-                cf.setLeftBorder(width), cf.setLeftBorderBrush(brush), cf.setLeftBorderStyle(style);
-                break;
-            case 2:
-                cf.setBottomBorder(width), cf.setBottomBorderBrush(brush), cf.setBottomBorderStyle(style);
-                break;
-            default:
-                cf.setRightBorder(width), cf.setRightBorderBrush(brush), cf.setRightBorderStyle(style);
-                break;
-            }
+        if (row == 0 || !def.looksLike(m_formatsFor[size_t(c)])) {
+            m_cellFormats[size_t(c)] = cellFormat(def);
+            m_formatsFor[size_t(c)] = def;
         }
-        if (def.background > 0 && size_t(def.background) < m_colors.size() && !m_colors[size_t(def.background)].automatic) {
-            cf.setBackground(m_colors[size_t(def.background)].color);
-            any = true;
-        } else if (def.shading > 0) {
-            const int grey = 255 - 255 * def.shading / 10000;
-            cf.setBackground(QColor(grey, grey, grey));
-            any = true;
-        }
-        if (def.valign != 0) {
-            cf.setVerticalAlignment(def.valign == 1 ? QTextCharFormat::AlignMiddle : QTextCharFormat::AlignBottom);
-            any = true;
-        }
-        if (any)
-            table->cellAt(row, c).setFormat(cf);
+        if (const auto &format = m_cellFormats[size_t(c)])
+            table->cellAt(row, c).setFormat(*format);
     }
 }
 

@@ -683,9 +683,6 @@ private:
         return words;
     }
 
-    /// A row's definition: as read while it still defines as many cells as
-    /// the table has columns (its merge words replaced by the table's),
-    /// made up from the table's formats otherwise.
     /// The \\cellx words of a row's definition: rows with the same ones are
     /// read as one table.
     static QByteArray cellxOf(const QByteArray &def)
@@ -716,12 +713,25 @@ private:
         m_needDelimiter = true;
     }
 
+    /// A row's definition: as read while it still defines as many cells as
+    /// the table has columns (its merge words replaced by the table's),
+    /// made up from the table's formats otherwise.
     QByteArray rowDef(const QTextTable &table, int r)
     {
         const QTextTableFormat format = table.format();
         const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
         const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
         const QStringList kept = format.property(docformat::kKeptTables).toStringList();
+        if (raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns() && !raw.contains("\\clvm")
+            && !raw.contains("\\clm")) {
+            // No merge words as read: as read while the table merges none
+            // of the row's cells either (the common case, and quick).
+            bool merged = false;
+            for (int c = 0; c < table.columns() && !merged; ++c)
+                merged = !mergeWords(table, r, c).isEmpty();
+            if (!merged)
+                return kept.isEmpty() ? raw : renumbered(raw, kept);
+        }
         QList<QByteArray> words;
         int cellxCount = 0;
         for (const QByteArray &w : raw.split('\\')) {
