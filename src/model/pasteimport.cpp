@@ -157,20 +157,25 @@ private:
                 m_list = nullptr;
                 m_previousBullet = false;
                 for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-                    if (QTextFrame *child = it.currentFrame()) {
-                        if (auto *inner = qobject_cast<QTextTable *>(child))
-                            flattenTable(inner);
-                        else
-                            walkFrame(child, true);
-                        continue;
-                    }
-                    block(it.currentBlock(), false);
+                    if (QTextFrame *child = it.currentFrame())
+                        frameInCell(child);
+                    else
+                        block(it.currentBlock(), false);
                 }
             }
         m_out.setPosition(out->lastPosition() + 1);
         m_started = false; // the paragraph after the table is the next one
         m_list = nullptr;
         m_previousBullet = false;
+    }
+
+    /// A table or other frame in a table's cell: its text.
+    void frameInCell(QTextFrame *child)
+    {
+        if (auto *inner = qobject_cast<QTextTable *>(child))
+            flattenTable(inner);
+        else
+            walkFrame(child, true);
     }
 
     /// Rows become paragraphs, cells tab-separated text. A cell spanning
@@ -188,10 +193,7 @@ private:
                 bool first = true;
                 for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
                     if (QTextFrame *child = it.currentFrame()) {
-                        if (auto *inner = qobject_cast<QTextTable *>(child))
-                            flattenTable(inner);
-                        else
-                            walkFrame(child, true);
+                        frameInCell(child);
                         first = false;
                         continue;
                     }
