@@ -1,10 +1,13 @@
 // bench_recovery [SIZE_MB] [DIR]: what a recovery copy of the generated
 // document (10 MB by default) costs the program's thread: serializing it as
 // RTF (the part that holds the document), a copy of the document as
-// QTextDocument::clone would take it, and the longest a keystroke waits while
-// copies are made as the user types (the copy due after every keystroke).
-// The copies go to a temporary folder; the bytes are written on the copy's
-// worker thread.
+// QTextDocument::clone would take it, and a keystroke with a copy made right
+// after it and the two keystrokes after the copy has ended, once with the
+// copy serialized in a forked child (as the program makes it) and once
+// serialized in the program's thread. After a fork the program's first
+// writes to each page of its memory fault (copy-on-write), which the first
+// keystroke after a forked copy shows. The copies go to a
+// temporary folder.
 #include "benchdata.h"
 #include "model/recovery.h"
 #include "model/rtf/rtfwriter.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -74,22 +78,37 @@ int main(int argc, char **argv)
     store->start();
     store->setIntervals(0, 0);
     recovery::DocumentCopy copy(store, edit.model(), [] { return QStringLiteral("Unbenannt"); });
-    QObject::connect(&edit, &RichEdit::ContentsChanged, &copy, [&copy] { copy.changed(); });
-    std::vector<double> plain, withCopy, held;
     edit.SetSelection(edit.TextLength() / 2, 0);
-    for (int i = 0; i < 5; ++i) {
-        QObject::disconnect(&edit, &RichEdit::ContentsChanged, &copy, nullptr);
-        plain.push_back(keystroke(edit));
-        QObject::connect(&edit, &RichEdit::ContentsChanged, &copy, [&copy] { copy.changed(); });
-        // The copy is due at once: the keystroke's events run it.
-        withCopy.push_back(keystroke(edit));
-        QApplication::processEvents();
-        held.push_back(copy.lastSerializeMs());
-        store->waitForIdle();
+    for (bool forking : {true, false}) {
+        store->setForking(forking);
+        std::vector<double> plain, withCopy, held, after, second;
+        for (int i = 0; i < 5; ++i) {
+            QObject::disconnect(&edit, &RichEdit::ContentsChanged, &copy, nullptr);
+            plain.push_back(keystroke(edit));
+            QObject::connect(&edit, &RichEdit::ContentsChanged, &copy, [&copy] { copy.changed(); });
+            // The copy is due at once: the keystroke's events make it.
+            withCopy.push_back(keystroke(edit));
+            QApplication::processEvents();
+            held.push_back(copy.lastHoldMs());
+            store->waitForIdle();
+            // The first keystroke after the copy has ended, and the second.
+            QObject::disconnect(&edit, &RichEdit::ContentsChanged, &copy, nullptr);
+            after.push_back(keystroke(edit));
+            second.push_back(keystroke(edit));
+            QObject::connect(&edit, &RichEdit::ContentsChanged, &copy, [&copy] { copy.changed(); });
+        }
+        const char *how = forking ? "forked" : "in the program's thread";
+        const auto most = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+        std::printf("copy %s:\n"
+                    "  keystroke without a copy %7.1f ms (median of 5, longest %.1f)\n"
+                    "  keystroke with a copy    %7.1f ms (median of 5, longest %.1f)\n"
+                    "  the copy holds the thread %6.1f ms (median of 5, longest %.1f)\n"
+                    "  first keystroke after it %7.1f ms (median of 5, longest %.1f)\n"
+                    "  the keystroke after that %7.1f ms (median of 5, longest %.1f)\n",
+                    how, benchdata::median(plain), most(plain), benchdata::median(withCopy), most(withCopy),
+                    benchdata::median(held), most(held), benchdata::median(after), most(after),
+                    benchdata::median(second), most(second));
     }
-    std::printf("keystroke    %9.1f ms (median, no copy)\n", benchdata::median(plain));
-    std::printf("keystroke    %9.1f ms (median, a copy made right after it)\n", benchdata::median(withCopy));
-    std::printf("copy holds   %9.1f ms (median time the copy holds the program's thread)\n", benchdata::median(held));
     std::printf("peak memory  %9.1f MiB\n", benchdata::peakMiB());
     return 0;
 }

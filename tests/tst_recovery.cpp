@@ -77,6 +77,7 @@ private Q_SLOTS:
     void emptyLeftoverFolderIsCleaned();
     void unwritableFolderIsReportedOnce();
     void unusableRootIsReported();
+    void documentCopyFollowsTheDocument_data();
     void documentCopyFollowsTheDocument();
 };
 
@@ -374,10 +375,19 @@ void TestRecovery::unusableRootIsReported()
     QCOMPARE(failed.size(), 1);
 }
 
+void TestRecovery::documentCopyFollowsTheDocument_data()
+{
+    QTest::addColumn<bool>("forking");
+    QTest::newRow("serialized in a forked child") << true;
+    QTest::newRow("serialized here") << false;
+}
+
 void TestRecovery::documentCopyFollowsTheDocument()
 {
+    QFETCH(bool, forking);
     QTemporaryDir root;
     auto store = std::make_shared<Store>(root.path());
+    store->setForking(forking);
     QVERIFY(store->start());
     store->setIntervals(40, 150);
     TextDocument model;
@@ -405,6 +415,7 @@ void TestRecovery::documentCopyFollowsTheDocument()
     TextDocument back;
     back.load(copies[0].rtfPath(), QFont());
     QCOMPARE(back.text(), QStringLiteral("Grüße"));
+    QVERIFY(QDir(store->folder()).entryList({QStringLiteral("*.part")}).isEmpty());
 
     copy->unmodified();
     store->waitForIdle();

@@ -5,6 +5,7 @@
 #include "system/apptitle.h"
 #include "system/atomicfile.h"
 #include "system/errors.h"
+#include "system/forkedwrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +16,8 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace recovery {
 
@@ -302,6 +305,39 @@ void Store::write(const QString &id, const Record &record, const QByteArray &rtf
     });
 }
 
+void Store::write(const QString &id, const Record &record, const std::function<QByteArray()> &produce)
+{
+    if (!started())
+        return;
+    const QString base = m_folder + QLatin1Char('/') + id;
+    const QString part = base + QStringLiteral(".rtf.%1.part").arg(++m_parts);
+    const qint64 child = m_forking ? forkedwrite::start(part, produce) : -1;
+    if (child < 0) {
+        write(id, record, produce());
+        return;
+    }
+    const QByteArray info = record.toBytes();
+    // The children may end in any order; the copies are put in place here,
+    // in the order they were asked for.
+    m_pool->start([this, base, part, child, info] {
+        QString error;
+        const QString rtf = base + QStringLiteral(".rtf");
+        if (!forkedwrite::finish(child)
+            || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(rtf).constData()) != 0) {
+            QFile::remove(part);
+            error = formatMessage(QStringLiteral("Kann Datei %s nicht erstellen"), rtf);
+        } else {
+            try {
+                writeFileAtomically(base + QStringLiteral(".info"), info);
+            } catch (const Failure &f) {
+                error = f.message();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, error] { error.isEmpty() ? reportSuccess() : reportFailure(error); }, Qt::QueuedConnection);
+    });
+}
+
 void Store::remove(const QString &id)
 {
     if (!started())
@@ -338,6 +374,9 @@ QList<Copy> Store::leftovers()
             if (!lock->tryLock(0))
                 continue;
             m_leftoverLocks.emplace_back(folder, std::move(lock));
+            // Copies that were being written when their program ended.
+            for (const QString &part : QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files))
+                QFile::remove(folder + QLatin1Char('/') + part);
         }
         out << copiesIn(folder);
     }
@@ -448,9 +487,9 @@ void DocumentCopy::copyNow()
     record.time = QDateTime::currentDateTimeUtc();
     QElapsedTimer t;
     t.start();
-    QByteArray rtf;
+    QTextDocument *doc = m_model->textDocument();
     try {
-        rtf = rtf::write(*m_model->textDocument());
+        m_store->write(m_id, record, [doc] { return rtf::write(*doc); });
     } catch (const Failure &f) {
         m_store->reportFailure(f.message());
         return;
@@ -459,8 +498,7 @@ void DocumentCopy::copyNow()
         m_store->reportFailure(QString::fromLocal8Bit(e.what()));
         return;
     }
-    m_lastSerializeMs = t.nsecsElapsed() / 1e6;
-    m_store->write(m_id, record, rtf);
+    m_lastHoldMs = t.nsecsElapsed() / 1e6;
     m_written = true;
 }
 

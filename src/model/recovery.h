@@ -129,6 +129,13 @@ public:
     /// record, each atomically. A failure raises failed() once until a write
     /// succeeds again.
     void write(const QString &id, const Record &record, const QByteArray &rtf);
+    /// The same with the RTF from `produce`, which runs in a forked copy of
+    /// the program (see forkedwrite) so that a large document holds the
+    /// program up only for the fork; where no copy can be forked (or forking
+    /// is off) it runs here, and may raise what `produce` raises.
+    void write(const QString &id, const Record &record, const std::function<QByteArray()> &produce);
+    /// Forking for write() (on by default).
+    void setForking(bool on) { m_forking = on; }
     /// Removes copy `id` after the writes queued before.
     void remove(const QString &id);
     /// Waits until every queued write and removal is done.
@@ -167,6 +174,8 @@ private:
     int m_idleMs = 3000;
     int m_maxMs = 60000;
     bool m_failing = false;
+    bool m_forking = true;
+    int m_parts = 0;
 };
 
 /// The copy of one document: follows its changes by the Schedule and has
@@ -194,8 +203,8 @@ public:
     QString id() const { return m_id; }
     Schedule &schedule() { return m_schedule; }
     QTimer *timer() const { return m_timer; }
-    /// The milliseconds the last copy held the document (serializing it).
-    double lastSerializeMs() const { return m_lastSerializeMs; }
+    /// The milliseconds the last copy held the program's thread.
+    double lastHoldMs() const { return m_lastHoldMs; }
 
 private:
     void arm();
@@ -207,7 +216,7 @@ private:
     QTimer *m_timer;
     QString m_id;
     bool m_written = false;
-    double m_lastSerializeMs = 0;
+    double m_lastHoldMs = 0;
 };
 
 } // namespace recovery
