@@ -55,6 +55,7 @@ private Q_SLOTS:
     void closeQuestion();
     void reopenedCopiesSaveToTheOriginal();
     void keepAndDelete();
+    void liveCopiesOfAnotherRunAreNotOffered();
     void damagedCopyIsListedAndDeleted();
     void unwritableCopyIsToldOnceInTheStatusLine();
 
@@ -109,7 +110,7 @@ void TestRecoveryFrame::typedDocumentIsCopiedAndSavingRemovesIt()
 
     // Typing on past the idle time: no copy until typing stops, unless the
     // longest wait is over.
-    store.setIntervals(200, 250);
+    store.setIntervals(500, 600);
     DocumentCopy *second = TForm1::RecoveryCopyOf(env.newDocument());
     TForm2 *typing = env.frame->ActiveDocument();
     QElapsedTimer clock;
@@ -119,7 +120,7 @@ void TestRecoveryFrame::typedDocumentIsCopiedAndSavingRemovesIt()
         QTest::qWait(20);
     }
     QVERIFY(second->hasCopy());
-    QVERIFY(clock.elapsed() >= 240);
+    QVERIFY(clock.elapsed() >= 590);
 
     const QString target = m_files->filePath(QStringLiteral("gespeichert.rtf"));
     env.dialogs.fileAnswers.push_back(target);
@@ -287,6 +288,22 @@ void TestRecoveryFrame::keepAndDelete()
     // Nothing left: no dialog at all.
     env.frame->OfferRecovery();
     QCOMPARE(env.dialogs.askedOf(QStringLiteral("recovery")).size(), 1);
+}
+
+void TestRecoveryFrame::liveCopiesOfAnotherRunAreNotOffered()
+{
+    FrameEnv running;
+    running.frame->RecoveryStore().setIntervals(10, 50);
+    TForm2 *doc = running.newDocument();
+    QTest::keyClicks(doc->RichEdit1, QStringLiteral("lebt"));
+    QTRY_VERIFY(TForm1::RecoveryCopyOf(doc)->hasCopy());
+    running.frame->RecoveryStore().waitForIdle();
+
+    FrameEnv starting;
+    starting.frame->OfferRecovery();
+    QVERIFY(starting.dialogs.askedOf(QStringLiteral("recovery")).isEmpty());
+    QCOMPARE(copiesIn(running.frame->RecoveryStore().folder()).size(), 1);
+    doc->RichEdit1->SetModified(false);
 }
 
 void TestRecoveryFrame::damagedCopyIsListedAndDeleted()
