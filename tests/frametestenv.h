@@ -43,6 +43,11 @@ inline void commonInitTestCase()
         static QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     }
+    // Nor their recovery copies.
+    if (qEnvironmentVariableIsEmpty("VELKOR_RECOVERY_DIR")) {
+        static QTemporaryDir copies;
+        qputenv("VELKOR_RECOVERY_DIR", copies.path().toLocal8Bit());
+    }
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     QApplication::setQuitOnLastWindowClosed(false);
     setBeepHook([] {});

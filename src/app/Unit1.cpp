@@ -10,9 +10,11 @@
 #include "panels/clipboardhistory.h"
 #include "panels/specialchars.h"
 #include "system/allocator.h"
+#include "model/recovery.h"
 #include "widgets/designer.h"
 #include "widgets/beep.h"
 #include "widgets/busy.h"
+#include "widgets/dialogs.h"
 #include "system/clipboardtext.h"
 #include "widgets/errordisplay.h"
 #include "system/errors.h"
@@ -30,7 +32,12 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -131,6 +138,22 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // Long operations show their progress in the status line.
     FBusyIndicator = std::make_unique<StatusBarBusyIndicator>(StatusBar1);
     setBusyIndicator(FBusyIndicator.get());
+    // A copy that cannot be written is told once here; editing goes on.
+    FRecoveryNotice = new QLabel(StatusBar1);
+    FRecoveryNotice->setObjectName(QStringLiteral("RecoveryNotice"));
+    FRecoveryNotice->setTextFormat(Qt::PlainText);
+    FRecoveryNotice->hide();
+    StatusBar1->addPermanentWidget(FRecoveryNotice);
+    FRecovery = std::make_shared<recovery::Store>();
+    connect(FRecovery.get(), &recovery::Store::failed, this, [this](const QString &message) {
+        FRecoveryNotice->setText(QStringLiteral("Keine Wiederherstellungskopie: ") + message);
+        FRecoveryNotice->show();
+    });
+    connect(FRecovery.get(), &recovery::Store::recovered, this, [this] {
+        FRecoveryNotice->clear();
+        FRecoveryNotice->hide();
+    });
+    FRecovery->start();
 
     ClientArea = new QMdiArea(host);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
@@ -577,8 +600,95 @@ TForm2 *TForm1::CreateDocumentWindow()
     sub->showMaximized();
     ClientArea->setActiveSubWindow(sub);
     MergeMenus();
+    followForRecovery(doc);
     runGuarded([doc] { doc->FormCreate(); });
     return doc;
+}
+
+// --- recovery copies ---------------------------------------------------------------
+
+void TForm1::followForRecovery(TForm2 *doc)
+{
+    auto *copy = new recovery::DocumentCopy(FRecovery, doc->RichEdit1->model(), [doc] { return doc->Caption(); }, doc);
+    RichEdit *edit = doc->RichEdit1;
+    connect(edit, &RichEdit::ContentsChanged, copy, [edit, copy] {
+        if (edit->IsModified())
+            copy->changed();
+    });
+    connect(edit, &RichEdit::ModifiedChanged, copy, [copy](bool modified) {
+        if (modified)
+            copy->changed();
+        else
+            copy->unmodified();
+    });
+}
+
+recovery::DocumentCopy *TForm1::RecoveryCopyOf(TForm2 *document)
+{
+    return document ? document->findChild<recovery::DocumentCopy *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+namespace {
+
+RecoveryEntry entryOf(const recovery::Copy &copy)
+{
+    RecoveryEntry e;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+    if (copy.damaged()) {
+        e.damaged = true;
+        e.name = copy.id;
+        e.folder = QDir::toNativeSeparators(copy.folder);
+        e.time = german.toString(QFileInfo(copy.infoPath()).exists() ? QFileInfo(copy.infoPath()).lastModified()
+                                                                      : QFileInfo(copy.rtfPath()).lastModified(),
+                                 format);
+        return e;
+    }
+    const recovery::Record &r = *copy.record;
+    if (r.path.isEmpty()) {
+        e.name = r.caption;
+    } else {
+        const QFileInfo file(r.path);
+        e.name = file.fileName();
+        e.folder = QDir::toNativeSeparators(file.absolutePath());
+    }
+    e.time = german.toString(r.time.toLocalTime(), format);
+    return e;
+}
+
+} // namespace
+
+void TForm1::OfferRecovery()
+{
+    const auto release = qScopeGuard([this] { FRecovery->releaseLeftovers(); });
+    const QList<recovery::Copy> copies = FRecovery->leftovers();
+    if (copies.isEmpty())
+        return;
+    QList<RecoveryEntry> entries;
+    for (const recovery::Copy &c : copies)
+        entries << entryOf(c);
+    const RecoveryChoice choice = dialogs().recoveryDialog(this, entries);
+    for (int i : choice.marked) {
+        if (i < 0 || i >= copies.size())
+            continue;
+        const recovery::Copy &c = copies[i];
+        if (choice.action == RecoveryChoice::Delete) {
+            FRecovery->discard(c);
+        } else if (choice.action == RecoveryChoice::Open && !c.damaged()) {
+            TForm2 *doc = CreateDocumentWindow();
+            if (!runGuarded([&] { doc->RestoreRecoveredCopy(c.rtfPath(), *c.record); })) {
+                // The copy stays for another try; the empty window goes.
+                doc->RichEdit1->SetModified(false);
+                doc->Close();
+                continue;
+            }
+            // The document's own copy is made before the old one goes.
+            RecoveryCopyOf(doc)->copyNow();
+            FRecovery->waitForIdle();
+            if (RecoveryCopyOf(doc)->hasCopy())
+                FRecovery->discard(c);
+        }
+    }
 }
 
 void TForm1::MergeMenus()

@@ -31,6 +31,8 @@ class TSplitter;
 class StatusBarBusyIndicator;
 class TStatusBar;
 class TTextAttributes;
+class QLabel;
+namespace recovery { class Store; class DocumentCopy; }
 
 /// The main frame (`Form1`): toolbar, format bar, side panels, hint line and
 /// the client area with the document windows. There is one for the whole run.
@@ -140,6 +142,17 @@ public:
     /// Creates a document window (untitled, empty), makes it active and runs
     /// its creation steps.
     TForm2 *CreateDocumentWindow();
+    // --- recovery copies ---------------------------------------------------------
+    /// The recovery folder of this run (its copies, its lock).
+    recovery::Store &RecoveryStore() const { return *FRecovery; }
+    /// The copy that follows `document`.
+    static recovery::DocumentCopy *RecoveryCopyOf(TForm2 *document);
+    /// Lists the copies left from sessions that did not end cleanly in the
+    /// recovery dialog and opens, keeps or deletes them as the user chooses.
+    void OfferRecovery();
+    /// The status line's notice of copies that cannot be written.
+    QLabel *RecoveryNotice() const { return FRecoveryNotice; }
+
     /// Asks every document window, most recently focused first, then the
     /// frame itself; false at the first refusal.
     bool CloseQueryAll();
@@ -205,6 +218,10 @@ private:
     ClipboardHistory *FClipboardHistory = nullptr; // "Panel6"
     std::unique_ptr<TFindReplace> FFindReplace;
     std::unique_ptr<StatusBarBusyIndicator> FBusyIndicator; // the status line's progress
+    // Shared with every document's copy, so that it outlives them all.
+    std::shared_ptr<recovery::Store> FRecovery;
+    QLabel *FRecoveryNotice = nullptr;
+    void followForRecovery(TForm2 *document);
 };
 
 /// The one frame.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char **argv)
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     frame.show();
 
     frame.CreateDocumentWindow();
+    // Copies left by a session that did not end cleanly, once the frame shows.
+    QTimer::singleShot(0, &frame, [&frame] { runGuarded([&frame] { frame.OfferRecovery(); }); });
 
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "system/appicon.h"
 #include "widgets/dialogs.h"
 #include "widgets/errordisplay.h"
+#include "model/recovery.h"
 #include "model/textdocument.h"
 #include "widgets/richedit.h"
 
@@ -322,6 +323,21 @@ void TForm2::LoadDocument(const QString &path)
         RichEdit1->SetFontName(QStringLiteral("Courier New"));
     }
     RichEdit1->SetModified(false);
+    ShowModifiedState();
+}
+
+void TForm2::RestoreRecoveredCopy(const QString &rtfPath, const recovery::Record &record)
+{
+    // The copy is RTF whatever the document's kind.
+    RichEdit1->SetPlainText(false);
+    RichEdit1->LoadFile(rtfPath);
+    SetCaption(record.caption);
+    RichEdit1->model()->setFileName(record.path);
+    RichEdit1->SetPlainText(record.plainText);
+    RichEdit1->model()->setEncoding(record.encoding);
+    if (record.plainText)
+        RichEdit1->SetFontName(QStringLiteral("Courier New"));
+    RichEdit1->SetModified(true);
     ShowModifiedState();
 }
 

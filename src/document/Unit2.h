@@ -14,6 +14,7 @@ class QMenu;
 class QSizeGrip;
 class DocumentHost;
 class RichEdit;
+namespace recovery { struct Record; }
 
 /// True when `path` names an RTF document: its extension (the text from the
 /// last "." that stands after the last "\", "/" and ":") is ".RTF" in any
@@ -93,6 +94,11 @@ public:
     /// Reads `path` into the control and makes it this window's document:
     /// caption, mode by the extension rule, not modified.
     void LoadDocument(const QString &path);
+    /// Makes the recovery copy `rtfPath` this window's document as it was
+    /// when the copy was made: the caption, file and kind of `record`,
+    /// modified, so that the next save goes to that file in that kind.
+    /// Nothing is written anywhere.
+    void RestoreRecoveredCopy(const QString &rtfPath, const recovery::Record &record);
     /// The first command-line argument, once per program run.
     void HandleCommandLine();
 

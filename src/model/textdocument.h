@@ -38,6 +38,7 @@ public:
     void setPlainText(bool on) { m_plainText = on; }
     /// The encoding plain text was read in and is written back in.
     TextEncoding encoding() const { return m_encoding; }
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
 
     /// A document read from a file, not yet this model's text.
     struct Loaded

@@ -2,6 +2,12 @@
 #include "widgets/printdialogs.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrinter>
@@ -100,6 +106,53 @@ public:
     bool printerSetupDialog(QWidget *parent, QPrinter *printer) override
     {
         return execPrinterSetupDialog(parent, printer);
+    }
+
+    RecoveryChoice recoveryDialog(QWidget *parent, const QList<RecoveryEntry> &entries) override
+    {
+        QDialog dialog(parent, kCloseOnlyDialogFlags);
+        dialog.setObjectName(QStringLiteral("RecoveryDialog"));
+        dialog.setWindowTitle(QStringLiteral("Dokumente wiederherstellen"));
+        auto *column = new QVBoxLayout(&dialog);
+        auto *text = new QLabel(QStringLiteral(
+            "Velkor-Edit wurde nicht ordnungsgemäß beendet. Von diesen Dokumenten gibt es "
+            "Wiederherstellungskopien mit Änderungen, die nicht gespeichert wurden.\n"
+            "Markierte Kopien können wieder geöffnet oder gelöscht werden; \"Später\" hebt alle "
+            "für den nächsten Start auf."), &dialog);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *list = new QTreeWidget(&dialog);
+        list->setObjectName(QStringLiteral("RecoveryList"));
+        list->setAccessibleName(QStringLiteral("Wiederherstellungskopien"));
+        list->setRootIsDecorated(false);
+        list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Ordner"), QStringLiteral("Zeitpunkt der Kopie")});
+        for (const RecoveryEntry &e : entries) {
+            auto *item = new QTreeWidgetItem(list);
+            item->setText(0, e.damaged ? e.name + QStringLiteral(" (beschädigt)") : e.name);
+            item->setText(1, e.folder);
+            item->setText(2, e.time);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Checked);
+        }
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        column->addWidget(list, 1);
+        auto *buttons = new QDialogButtonBox(&dialog);
+        QPushButton *open = buttons->addButton(QStringLiteral("&Wiederherstellen"), QDialogButtonBox::AcceptRole);
+        QPushButton *keep = buttons->addButton(QStringLiteral("&Später"), QDialogButtonBox::RejectRole);
+        QPushButton *remove = buttons->addButton(QStringLiteral("&Löschen"), QDialogButtonBox::DestructiveRole);
+        open->setDefault(true);
+        column->addWidget(buttons);
+        RecoveryChoice choice;
+        QObject::connect(open, &QPushButton::clicked, &dialog, [&] { choice.action = RecoveryChoice::Open; dialog.accept(); });
+        QObject::connect(keep, &QPushButton::clicked, &dialog, [&] { choice.action = RecoveryChoice::Keep; dialog.reject(); });
+        QObject::connect(remove, &QPushButton::clicked, &dialog, [&] { choice.action = RecoveryChoice::Delete; dialog.accept(); });
+        dialog.resize(640, 320);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+                choice.marked << i;
+        return choice;
     }
 
 private:
@@ -252,6 +305,19 @@ bool ScriptedDialogs::askPrint(const QString &kind)
         return false;
     const bool a = printAnswers.front();
     printAnswers.pop_front();
+    return a;
+}
+
+RecoveryChoice ScriptedDialogs::recoveryDialog(QWidget *, const QList<RecoveryEntry> &entries)
+{
+    Message m;
+    m.kind = QStringLiteral("recovery");
+    m.recovery = entries;
+    asked << m;
+    if (recoveryAnswers.empty())
+        return {};
+    const RecoveryChoice a = recoveryAnswers.front();
+    recoveryAnswers.pop_front();
     return a;
 }
 

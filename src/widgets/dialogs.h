@@ -26,6 +26,25 @@ struct FileDialogRequest
     QString initialDir;
 };
 
+/// One recovery copy as the recovery dialog lists it.
+struct RecoveryEntry
+{
+    QString name;     ///< the document's file name, or "Unbenannt"
+    QString folder;   ///< the folder of its file; empty when untitled
+    QString time;     ///< when the copy was made, as shown
+    bool damaged = false;
+};
+
+/// What the user does with the copies of the recovery dialog: the marked
+/// ones (`marked`, indexes into the list) are opened again or deleted, or
+/// all are kept for the next start.
+struct RecoveryChoice
+{
+    enum Action { Open, Keep, Delete };
+    Action action = Keep;
+    QList<int> marked;
+};
+
 /// The one place where the program asks the user something modally. The
 /// application uses the real boxes; tests install a scripted stand-in.
 class DialogSeam
@@ -48,6 +67,11 @@ public:
     /// True when the user confirmed.
     virtual bool printDialog(QWidget *parent, QPrinter *printer) = 0;
     virtual bool printerSetupDialog(QWidget *parent, QPrinter *printer) = 0;
+    /// The recovery dialog ("Dokumente wiederherstellen"): lists the copies
+    /// left from a session that did not end cleanly, each with a check box
+    /// (damaged copies marked "beschädigt" and not opened), and offers
+    /// "Wiederherstellen", "Später" and "Löschen". Closing keeps them all.
+    virtual RecoveryChoice recoveryDialog(QWidget *parent, const QList<RecoveryEntry> &entries) = 0;
 };
 
 /// The window flags of the program's own dialogs (the about box, find and
@@ -74,18 +98,20 @@ class ScriptedDialogs : public DialogSeam
 public:
     struct Message
     {
-        QString kind; ///< "message", "confirm", "open", "save", "print", "printerSetup"
+        QString kind; ///< "message", "confirm", "open", "save", "print", "printerSetup", "recovery"
         QString text;
         QString caption;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
         FileDialogRequest file;
+        QList<RecoveryEntry> recovery;
     };
 
     std::deque<MsgAnswer> messageAnswers;       ///< messageBox; empty: Ok
     std::deque<MsgAnswer> confirmAnswers;       ///< confirm; empty: Cancel
     std::deque<std::optional<QString>> fileAnswers; ///< open and save; empty: cancel
     std::deque<bool> printAnswers;              ///< print and printer set-up; empty: false
+    std::deque<RecoveryChoice> recoveryAnswers; ///< recovery dialog; empty: keep all
     QList<Message> asked;
 
     MsgAnswer messageBox(QWidget *parent, const QString &text, const QString &caption,
@@ -95,6 +121,7 @@ public:
     std::optional<QString> saveFileName(QWidget *parent, const FileDialogRequest &request) override;
     bool printDialog(QWidget *parent, QPrinter *printer) override;
     bool printerSetupDialog(QWidget *parent, QPrinter *printer) override;
+    RecoveryChoice recoveryDialog(QWidget *parent, const QList<RecoveryEntry> &entries) override;
 
     /// The requests of one kind, in order.
     QList<Message> askedOf(const QString &kind) const;

@@ -43,8 +43,8 @@
 #                            the AT-SPI bindings
 #   e2e_on_cleanup CMD...    runs CMD at exit, before the processes are stopped
 #
-# Environment set for the program: XDG_CONFIG_HOME (a fresh folder under
-# $E2E_WORK), QT_QPA_PLATFORM=xcb, LANG=de_DE.UTF-8 (LC_CTYPE C.UTF-8 only when the
+# Environment set for the program: XDG_CONFIG_HOME and VELKOR_RECOVERY_DIR
+# (fresh folders under $E2E_WORK), QT_QPA_PLATFORM=xcb, LANG=de_DE.UTF-8 (LC_CTYPE C.UTF-8 only when the
 # German locale may not be generated), and after e2e_start_a11y
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and DBUS_SESSION_BUS_ADDRESS.
 # Every process started here is stopped by its own id when the script ends.
@@ -127,6 +127,7 @@ e2e_init() {
   trap 'exit 130' INT TERM
   export XDG_CONFIG_HOME="$E2E_WORK/config"
   mkdir -p "$XDG_CONFIG_HOME"
+  export VELKOR_RECOVERY_DIR="$E2E_WORK/recovery"
   export QT_QPA_PLATFORM=xcb
   export LANG=de_DE.UTF-8
   unset LC_ALL LC_CTYPE
