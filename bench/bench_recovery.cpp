@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -25,24 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+using benchdata::keystroke;
 using benchdata::msSince;
-
-namespace {
-
-double keystroke(RichEdit &edit)
-{
-    QElapsedTimer t;
-    t.start();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QApplication::sendEvent(&edit, &press);
-    QApplication::sendEvent(&edit, &release);
-    edit.viewport()->repaint();
-    QApplication::processEvents();
-    return msSince(t);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

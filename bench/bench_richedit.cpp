@@ -29,20 +29,7 @@ namespace {
 using benchdata::msSince;
 using benchdata::peakMiB;
 
-/// Types one character at the caret the way a key press does and waits until
-/// the control has laid it out and painted.
-double keystroke(RichEdit &edit)
-{
-    QElapsedTimer t;
-    t.start();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QApplication::sendEvent(&edit, &press);
-    QApplication::sendEvent(&edit, &release);
-    edit.viewport()->repaint();
-    QApplication::processEvents();
-    return msSince(t);
-}
+using benchdata::keystroke;
 
 /// Median of five keystrokes at our position `pos`.
 double medianKeystroke(RichEdit &edit, int pos)

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class RichEdit;
+
 namespace benchdata {
 
 /// Prepares the process as the program prepares itself (the allocator's
@@ -40,5 +42,9 @@ double peakMiB();
 
 /// The median of `v` (the upper one of an even count); 0 for none.
 double median(std::vector<double> v);
+
+/// Types one character at the caret the way a key press does and waits until
+/// the control has laid it out and painted; its milliseconds.
+double keystroke(RichEdit &edit);
 
 } // namespace benchdata
