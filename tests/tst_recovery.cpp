@@ -5,6 +5,7 @@
 #include "model/textdocument.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void unusableRootIsReported();
     void documentCopyFollowsTheDocument_data();
     void documentCopyFollowsTheDocument();
+    void changeAbandonsCopyInPieces();
+    void documentGoesWhileCopying();
 };
 
 void TestRecovery::recordRoundTrip_data()
@@ -377,17 +380,16 @@ void TestRecovery::unusableRootIsReported()
 
 void TestRecovery::documentCopyFollowsTheDocument_data()
 {
-    QTest::addColumn<bool>("forking");
-    QTest::newRow("serialized in a forked child") << true;
-    QTest::newRow("serialized here") << false;
+    QTest::addColumn<int>("pieceMs");
+    QTest::newRow("pieces of the usual length") << 5;
+    QTest::newRow("the least pieces") << 0;
 }
 
 void TestRecovery::documentCopyFollowsTheDocument()
 {
-    QFETCH(bool, forking);
+    QFETCH(int, pieceMs);
     QTemporaryDir root;
     auto store = std::make_shared<Store>(root.path());
-    store->setForking(forking);
     QVERIFY(store->start());
     store->setIntervals(40, 150);
     TextDocument model;
@@ -395,6 +397,7 @@ void TestRecovery::documentCopyFollowsTheDocument()
     model.setPlainText(true);
     model.setEncoding(TextEncoding::Utf8);
     auto copy = std::make_unique<DocumentCopy>(store, &model, [] { return QStringLiteral("/tmp/brief.txt"); });
+    copy->setPieceMs(pieceMs);
     QCOMPARE(copy->schedule().idleMs(), 40);
     QCOMPARE(copy->schedule().maxMs(), 150);
 
@@ -429,6 +432,106 @@ void TestRecovery::documentCopyFollowsTheDocument()
     copy.reset();
     store->waitForIdle();
     QVERIFY(copiesIn(store->folder()).isEmpty());
+}
+
+namespace {
+
+/// Runs the event loop one turn at a time until `done` (or 5 s pass).
+template<typename F>
+bool turnUntil(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+QString copiedText(const Store &store)
+{
+    const QList<Copy> copies = copiesIn(store.folder());
+    if (copies.size() != 1)
+        return QStringLiteral("(%1 copies)").arg(copies.size());
+    TextDocument back;
+    back.load(copies[0].rtfPath(), QFont());
+    return back.text();
+}
+
+} // namespace
+
+void TestRecovery::changeAbandonsCopyInPieces()
+{
+    QTemporaryDir root;
+    auto store = std::make_shared<Store>(root.path());
+    QVERIFY(store->start());
+    store->setIntervals(10, 3600 * 1000);
+    TextDocument model;
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    QTextCursor(model.textDocument()).insertText(lines.join(QChar::ParagraphSeparator));
+    DocumentCopy copy(store, &model, {});
+    copy.setPieceMs(0); // a piece is a few dozen paragraphs
+
+    copy.changed();
+    QVERIFY(turnUntil([&] { return copy.copying(); }));
+    QVERIFY(!copy.hasCopy());
+    // Typing while the copy is made: the pieces so far are dropped, and the
+    // copy that follows holds what was typed.
+    QTextCursor(model.textDocument()).insertText(QStringLiteral("Neu "));
+    QVERIFY(!copy.copying());
+    copy.changed();
+    QVERIFY(turnUntil([&] { return copy.hasCopy(); }));
+    QVERIFY(copy.lastPieces() > 1);
+    store->waitForIdle();
+    QVERIFY(copiedText(*store).startsWith(QStringLiteral("Neu Zeile 0\r\n")));
+    QVERIFY(copiedText(*store).endsWith(QStringLiteral("Zeile 19999")));
+
+    // Edits that never let a copy finish: once the longest wait is over, the
+    // copy is made in one go.
+    copy.schedule().setIntervals(10, 0);
+    QTextCursor(model.textDocument()).insertText(QStringLiteral("Eins "));
+    copy.changed();
+    QVERIFY(turnUntil([&] { return copy.copying(); }));
+    QTextCursor(model.textDocument()).insertText(QStringLiteral("Zwei "));
+    copy.changed();
+    QVERIFY(turnUntil([&] { return !copy.timer()->isActive(); }));
+    QVERIFY(!copy.copying());
+    QCOMPARE(copy.lastPieces(), 1);
+    store->waitForIdle();
+    QVERIFY(copiedText(*store).startsWith(QStringLiteral("Zwei Eins Neu Zeile 0\r\n")));
+
+    // Saved while a copy is made: the pieces stop, and no copy is left.
+    QTextCursor(model.textDocument()).insertText(QStringLiteral("Drei "));
+    copy.schedule().setIntervals(10, 3600 * 1000);
+    copy.changed();
+    QVERIFY(turnUntil([&] { return copy.copying(); }));
+    copy.unmodified();
+    QVERIFY(!copy.copying());
+    QTest::qWait(50);
+    store->waitForIdle();
+    QVERIFY(!copy.hasCopy());
+    QVERIFY(copiesIn(store->folder()).isEmpty());
+}
+
+void TestRecovery::documentGoesWhileCopying()
+{
+    QTemporaryDir root;
+    auto store = std::make_shared<Store>(root.path());
+    QVERIFY(store->start());
+    store->setIntervals(10, 3600 * 1000);
+    auto model = std::make_unique<TextDocument>();
+    QTextCursor(model->textDocument()).insertText(QString(200000, QLatin1Char('a')).replace(
+        QStringLiteral("aaaa"), QStringLiteral("aaa") + QChar(QChar::ParagraphSeparator)));
+    DocumentCopy copy(store, model.get(), {});
+    copy.setPieceMs(0);
+    copy.changed();
+    QVERIFY(turnUntil([&] { return copy.copying(); }));
+    model.reset();
+    // The next piece finds no document and stops.
+    QTest::qWait(50);
+    QVERIFY(!copy.copying());
+    QVERIFY(!copy.hasCopy());
 }
 
 QTEST_MAIN(TestRecovery)

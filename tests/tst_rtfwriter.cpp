@@ -3,6 +3,7 @@
 #include "model/rtf/rtfwriter.h"
 #include "model/rtf/rtftablerefs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
@@ -207,6 +208,8 @@ private Q_SLOTS:
     void editingTheResultKeepsTheInstruction();
     void typingAfterAFieldIsNotPartOfIt();
     void linkLookIsNotSaved();
+    void writtenInPiecesIsTheSame_data();
+    void writtenInPiecesIsTheSame();
 };
 
 void tst_rtfwriter::header()
@@ -736,6 +739,50 @@ void tst_rtfwriter::linkLookIsNotSaved()
     sel.setCharFormat(green);
     const QByteArray greenSaved = rtf::write(*doc);
     QVERIFY2(greenSaved.contains("\\red0\\green128\\blue0") && !greenSaved.contains("\\ul"), greenSaved.constData());
+}
+
+void tst_rtfwriter::writtenInPiecesIsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("leastPieces");
+    // Many paragraphs around a table, a bulleted list and a note, so that
+    // the pieces end before, inside and after each of them.
+    QByteArray many = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"
+                      "{\\colortbl ;\\red255\\green0\\blue0;}\r\n";
+    for (int i = 0; i < 150; ++i)
+        many += "\\pard Zeile {\\b fett} {\\cf1 rot} " + QByteArray::number(i) + "\\par\r\n";
+    many += "\\trowd\\cellx2000\\cellx4000 A\\cell B\\par zwei\\cell\\row\r\n"
+            "\\trowd\\cellx2000\\cellx4000 C\\cell D\\cell\\row\r\n";
+    for (int i = 0; i < 150; ++i)
+        many += "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 Punkt "
+                + QByteArray::number(i) + "\\par\r\n";
+    many += "\\pard Text{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Die Notiz.}";
+    for (int i = 0; i < 100; ++i)
+        many += " weiter " + QByteArray::number(i) + "\\par\r\n";
+    many += "}";
+    QTest::newRow("many paragraphs, a table, a list, a note") << many << 4;
+    const QDir fixtures(QStringLiteral(VELKOR_TEST_DATA "/rtf"));
+    for (const QString &name : fixtures.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << file.readAll() << 1;
+    }
+}
+
+void tst_rtfwriter::writtenInPiecesIsTheSame()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, leastPieces);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    const QByteArray whole = rtf::write(doc);
+    rtf::Writing writing(doc);
+    int pieces = 1;
+    while (!writing.step(0))
+        ++pieces;
+    QVERIFY(writing.done());
+    QVERIFY2(pieces >= leastPieces, qPrintable(QString::number(pieces)));
+    QCOMPARE(writing.take(), whole);
 }
 
 QTEST_MAIN(tst_rtfwriter)

@@ -5,7 +5,6 @@
 #include "system/apptitle.h"
 #include "system/atomicfile.h"
 #include "system/errors.h"
-#include "system/forkedwrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +13,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -305,39 +305,6 @@ void Store::write(const QString &id, const Record &record, const QByteArray &rtf
     });
 }
 
-void Store::write(const QString &id, const Record &record, const std::function<QByteArray()> &produce)
-{
-    if (!started())
-        return;
-    const QString base = m_folder + QLatin1Char('/') + id;
-    const QString part = base + QStringLiteral(".rtf.%1.part").arg(++m_parts);
-    const qint64 child = m_forking ? forkedwrite::start(part, produce) : -1;
-    if (child < 0) {
-        write(id, record, produce());
-        return;
-    }
-    const QByteArray info = record.toBytes();
-    // The children may end in any order; the copies are put in place here,
-    // in the order they were asked for.
-    m_pool->start([this, base, part, child, info] {
-        QString error;
-        const QString rtf = base + QStringLiteral(".rtf");
-        if (!forkedwrite::finish(child)
-            || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(rtf).constData()) != 0) {
-            QFile::remove(part);
-            error = formatMessage(QStringLiteral("Kann Datei %s nicht erstellen"), rtf);
-        } else {
-            try {
-                writeFileAtomically(base + QStringLiteral(".info"), info);
-            } catch (const Failure &f) {
-                error = f.message();
-            }
-        }
-        QMetaObject::invokeMethod(
-            this, [this, error] { error.isEmpty() ? reportSuccess() : reportFailure(error); }, Qt::QueuedConnection);
-    });
-}
-
 void Store::remove(const QString &id)
 {
     if (!started())
@@ -419,12 +386,17 @@ void Store::reportSuccess()
 // ---------------------------------------------------------------- one document
 
 DocumentCopy::DocumentCopy(std::shared_ptr<Store> store, TextDocument *model, std::function<QString()> caption, QObject *parent)
-    : QObject(parent), m_store(store), m_model(model), m_caption(std::move(caption)), m_timer(new QTimer(this))
+    : QObject(parent), m_store(store), m_model(model), m_caption(std::move(caption)), m_timer(new QTimer(this)),
+      m_pieceTimer(new QTimer(this))
 {
     if (m_store)
         m_schedule.setIntervals(m_store->idleMs(), m_store->maxMs());
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &DocumentCopy::copyNow);
+    connect(m_timer, &QTimer::timeout, this, &DocumentCopy::due);
+    // One piece per turn of the event loop: what the user does comes first.
+    m_pieceTimer->setSingleShot(true);
+    m_pieceTimer->setInterval(0);
+    connect(m_pieceTimer, &QTimer::timeout, this, &DocumentCopy::nextPiece);
 }
 
 DocumentCopy::~DocumentCopy()
@@ -464,19 +436,25 @@ void DocumentCopy::unmodified()
 {
     m_timer->stop();
     m_schedule.clear();
+    abandon();
+    m_abandoned = false;
     if (m_written && m_store)
         m_store->remove(m_id);
     m_written = false;
 }
 
-void DocumentCopy::copyNow()
+void DocumentCopy::due()
 {
-    m_timer->stop();
-    m_schedule.clear();
-    if (!m_store || !m_store->started())
-        return;
-    if (m_id.isEmpty())
-        m_id = m_store->newId();
+    if (m_writing)
+        return; // pieces under way
+    if (m_abandoned && m_schedule.overdue(nowMs()))
+        copyNow();
+    else
+        startPieces();
+}
+
+Record DocumentCopy::record() const
+{
     Record record;
     record.path = m_model->fileName();
     record.plainText = m_model->isPlainText();
@@ -485,11 +463,21 @@ void DocumentCopy::copyNow()
     if (record.caption.isEmpty())
         record.caption = record.path.isEmpty() ? QStringLiteral("Unbenannt") : record.path;
     record.time = QDateTime::currentDateTimeUtc();
+    return record;
+}
+
+void DocumentCopy::copyNow()
+{
+    m_timer->stop();
+    abandon();
+    if (!m_store || !m_store->started())
+        return;
     QElapsedTimer t;
     t.start();
-    QTextDocument *doc = m_model->textDocument();
+    const Record r = record();
+    QByteArray rtf;
     try {
-        m_store->write(m_id, record, [doc] { return rtf::write(*doc); });
+        rtf = rtf::write(*m_model->textDocument());
     } catch (const Failure &f) {
         m_store->reportFailure(f.message());
         return;
@@ -499,6 +487,81 @@ void DocumentCopy::copyNow()
         return;
     }
     m_lastHoldMs = t.nsecsElapsed() / 1e6;
+    m_lastPieces = 1;
+    finish(r, rtf);
+}
+
+void DocumentCopy::startPieces()
+{
+    if (!m_store || !m_store->started())
+        return;
+    QTextDocument *doc = m_model->textDocument();
+    m_pieceClock.start();
+    try {
+        m_writing = std::make_unique<rtf::Writing>(*doc);
+    } catch (const std::exception &e) {
+        m_store->reportFailure(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    m_writingDoc = doc;
+    m_writingRecord = record();
+    m_writingHoldMs = 0;
+    m_writingPieces = 0;
+    // The pieces hold positions in the document: any change ends them.
+    m_watch = connect(doc, &QTextDocument::contentsChanged, this, [this] {
+        abandon();
+        m_abandoned = true;
+    });
+    nextPiece();
+}
+
+void DocumentCopy::nextPiece()
+{
+    if (!m_writingDoc) {
+        abandon();
+        return;
+    }
+    // The first piece counts from the start, which takes a copy of the
+    // document's text.
+    if (m_writingPieces > 0)
+        m_pieceClock.start();
+    bool done = false;
+    try {
+        done = m_writing->step(m_pieceMs);
+    } catch (const std::exception &e) {
+        abandon();
+        m_store->reportFailure(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    m_writingHoldMs = std::max(m_writingHoldMs, m_pieceClock.nsecsElapsed() / 1e6);
+    ++m_writingPieces;
+    if (!done) {
+        m_pieceTimer->start();
+        return;
+    }
+    const QByteArray rtf = m_writing->take();
+    const Record r = m_writingRecord;
+    m_lastHoldMs = m_writingHoldMs;
+    m_lastPieces = m_writingPieces;
+    abandon();
+    finish(r, rtf);
+}
+
+void DocumentCopy::abandon()
+{
+    m_pieceTimer->stop();
+    disconnect(m_watch);
+    m_writing.reset();
+    m_writingDoc.clear();
+}
+
+void DocumentCopy::finish(const Record &record, const QByteArray &rtf)
+{
+    m_schedule.clear();
+    m_abandoned = false;
+    if (m_id.isEmpty())
+        m_id = m_store->newId();
+    m_store->write(m_id, record, rtf);
     m_written = true;
 }
 

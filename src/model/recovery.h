@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,10 @@
 
 class QLockFile;
 class QThreadPool;
+class QTextDocument;
 class QTimer;
 class TextDocument;
+namespace rtf { class Writing; }
 
 /// Recovery copies: every modified document is copied, as RTF, into a folder
 /// of the user a few seconds after typing stops (and at least once a minute
@@ -90,6 +93,8 @@ public:
     bool pending() const { return m_first.has_value(); }
     /// When the copy is due; nothing when nothing is pending.
     std::optional<qint64> due() const;
+    /// The longest wait is over: changes have waited `maxMs` or more at `now`.
+    bool overdue(qint64 now) const { return m_first && now - *m_first >= m_maxMs; }
 
 private:
     int m_idleMs;
@@ -129,13 +134,6 @@ public:
     /// record, each atomically. A failure raises failed() once until a write
     /// succeeds again.
     void write(const QString &id, const Record &record, const QByteArray &rtf);
-    /// The same with the RTF from `produce`, which runs in a forked copy of
-    /// the program (see forkedwrite) so that a large document holds the
-    /// program up only for the fork; where no copy can be forked (or forking
-    /// is off) it runs here, and may raise what `produce` raises.
-    void write(const QString &id, const Record &record, const std::function<QByteArray()> &produce);
-    /// Forking for write() (on by default).
-    void setForking(bool on) { m_forking = on; }
     /// Removes copy `id` after the writes queued before.
     void remove(const QString &id);
     /// Waits until every queued write and removal is done.
@@ -174,13 +172,18 @@ private:
     int m_idleMs = 3000;
     int m_maxMs = 60000;
     bool m_failing = false;
-    bool m_forking = true;
-    int m_parts = 0;
 };
 
 /// The copy of one document: follows its changes by the Schedule and has
 /// the Store write it when due; removes it when the document is saved, its
 /// changes are dropped, or it goes away.
+///
+/// A copy that falls due is made in pieces between the program's events
+/// (rtf::Writing, a few milliseconds each), so that typing never waits for a
+/// large document's copy; a change to the document abandons the pieces made
+/// so far, and the copy starts again when it is next due. Only when the
+/// longest wait is over and a copy was abandoned since the last one is the
+/// copy made in one go.
 class DocumentCopy : public QObject
 {
     Q_OBJECT
@@ -196,27 +199,52 @@ public:
     void changed();
     /// The document is no longer modified (saved, or its changes undone).
     void unmodified();
-    /// Writes the copy now.
+    /// Writes the copy now, in one go.
     void copyNow();
 
     bool hasCopy() const { return m_written; }
+    /// A copy is being made in pieces.
+    bool copying() const { return m_writing != nullptr; }
     QString id() const { return m_id; }
     Schedule &schedule() { return m_schedule; }
     QTimer *timer() const { return m_timer; }
-    /// The milliseconds the last copy held the program's thread.
+    /// The milliseconds a piece of the copy may take (5 by default; 0: the
+    /// least a piece can be).
+    void setPieceMs(int ms) { m_pieceMs = ms; }
+    /// The last copy: the longest time one of its pieces held the program's
+    /// thread (milliseconds), and in how many pieces it was made.
     double lastHoldMs() const { return m_lastHoldMs; }
+    int lastPieces() const { return m_lastPieces; }
 
 private:
     void arm();
+    void due();
+    void startPieces();
+    void nextPiece();
+    void abandon();
+    Record record() const;
+    void finish(const Record &record, const QByteArray &rtf);
 
     std::shared_ptr<Store> m_store;
     TextDocument *m_model;
     std::function<QString()> m_caption;
     Schedule m_schedule;
     QTimer *m_timer;
+    QTimer *m_pieceTimer;
     QString m_id;
     bool m_written = false;
+    int m_pieceMs = 5;
     double m_lastHoldMs = 0;
+    int m_lastPieces = 0;
+    // The copy being made in pieces.
+    std::unique_ptr<rtf::Writing> m_writing;
+    QPointer<QTextDocument> m_writingDoc;
+    QMetaObject::Connection m_watch;
+    Record m_writingRecord;
+    QElapsedTimer m_pieceClock;
+    double m_writingHoldMs = 0;
+    int m_writingPieces = 0;
+    bool m_abandoned = false; ///< a copy was abandoned since the last one
 };
 
 } // namespace recovery

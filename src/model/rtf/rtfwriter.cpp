@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QImageReader>
@@ -110,43 +111,85 @@ public:
 
     QByteArray run()
     {
-        for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
-            m_nestedBullets = block.textList() && !docformat::isNumbered(block.textList()->format())
-                               && docformat::bulletLevel(block.textList()->format()) > 0;
-        if (m_nestedBullets)
-            symbolFont(); // the list table names it
-        collectNumberedLists();
-        // Plain text needs about one byte per character; formatting adds a little.
-        m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
-        // Every paragraph ends with \par, the last one too, as word processors
-        // write it: readers take a \par before the closing brace as the end of
-        // the last paragraph, not as the start of an empty one.
-        collectNotes();
-        // Paragraphs between two reports of progress.
-        constexpr int kReportEvery = 1024;
-        const qint64 characters = m_doc.characterCount();
-        int paragraphs = 0;
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            if (paragraphs++ % kReportEvery == 0)
-                report(m_progress, block.position(), characters);
-            if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(block.position()));
-                table && !isWrittenAsNote(block)) {
-                writeTable(*outermost(table));
-                block = m_doc.findBlock(outermost(table)->lastPosition());
-                continue;
-            }
-            if (isWrittenAsNote(block) || (docformat::isTableGap(block) && !keepsTablesApart(block)))
-                continue;
-            writeBreak(block.blockFormat());
-            writeBlock(block);
-            controlWord("\\par");
-            newLine();
+        while (!step(nullptr)) {
         }
-        m_out.append("}\r\n");
-        report(m_progress, characters, characters);
+        return take();
+    }
+
+    /// Writes on until `deadline` has passed (checked between paragraphs and
+    /// tables; never when it is null); true when the text is complete.
+    bool step(const QDeadlineTimer *deadline)
+    {
+        const auto expired = [deadline] { return deadline && deadline->hasExpired(); };
+        // Paragraphs between two looks at the clock, and between two reports
+        // of progress.
+        constexpr int kLookEvery = 64;
+        constexpr int kReportEvery = 1024;
+        while (m_phase != Phase::Done) {
+            switch (m_phase) {
+            case Phase::Bullets:
+                for (QTextBlock block = m_doc.begin(); block.isValid() && !m_nestedBullets; block = block.next())
+                    m_nestedBullets = block.textList() && !docformat::isNumbered(block.textList()->format())
+                                       && docformat::bulletLevel(block.textList()->format()) > 0;
+                if (m_nestedBullets)
+                    symbolFont(); // the list table names it
+                m_phase = Phase::Lists;
+                break;
+            case Phase::Lists:
+                collectNumberedLists();
+                m_phase = Phase::Notes;
+                break;
+            case Phase::Notes:
+                // Plain text needs about one byte per character; formatting adds a little.
+                m_out.reserve(m_text.size() + m_text.size() / 2 + 1024);
+                collectNotes();
+                m_characters = m_doc.characterCount();
+                m_block = m_doc.begin();
+                m_phase = Phase::Paragraphs;
+                break;
+            case Phase::Paragraphs:
+                // Every paragraph ends with \par, the last one too, as word
+                // processors write it: readers take a \par before the closing
+                // brace as the end of the last paragraph, not as the start of
+                // an empty one.
+                for (int looked = 0; m_block.isValid(); m_block = m_block.next()) {
+                    if (++looked % kLookEvery == 0 && expired())
+                        return false;
+                    if (m_paragraphs++ % kReportEvery == 0)
+                        report(m_progress, m_block.position(), m_characters);
+                    if (auto *table = qobject_cast<QTextTable *>(m_doc.frameAt(m_block.position()));
+                        table && !isWrittenAsNote(m_block)) {
+                        writeTable(*outermost(table));
+                        m_block = m_doc.findBlock(outermost(table)->lastPosition());
+                        continue;
+                    }
+                    if (isWrittenAsNote(m_block) || (docformat::isTableGap(m_block) && !keepsTablesApart(m_block)))
+                        continue;
+                    writeBreak(m_block.blockFormat());
+                    writeBlock(m_block);
+                    controlWord("\\par");
+                    newLine();
+                }
+                m_out.append("}\r\n");
+                report(m_progress, m_characters, m_characters);
+                m_phase = Phase::Done;
+                return true;
+            case Phase::Done:
+                break;
+            }
+            if (expired())
+                return false;
+        }
+        return true;
+    }
+
+    /// The complete text (after step() returned true).
+    QByteArray take()
+    {
         QByteArray result = header();
         result.reserve(result.size() + m_out.size());
         result.append(m_out);
+        m_out.clear();
         return result;
     }
 
@@ -1095,10 +1138,15 @@ private:
     }
 
     const QTextDocument &m_doc;
-    const Progress &m_progress;
+    const Progress m_progress;
     const QFont m_base;
     const QList<QTextFormat> m_formats;
     const QString m_text; ///< the whole text, indexed by document position
+    enum class Phase { Bullets, Lists, Notes, Paragraphs, Done };
+    Phase m_phase = Phase::Bullets;
+    QTextBlock m_block; ///< the next paragraph to write
+    int m_paragraphs = 0;
+    qint64 m_characters = 0;
     QByteArray m_out;
     qsizetype m_lineStart = 0;
     bool m_needDelimiter = false;
@@ -1135,6 +1183,30 @@ private:
 QByteArray write(const QTextDocument &doc, const Progress &progress)
 {
     return Writer(doc, progress).run();
+}
+
+struct Writing::Private : Writer
+{
+    using Writer::Writer;
+};
+
+Writing::Writing(const QTextDocument &doc) : d(std::make_unique<Private>(doc, Progress{})) {}
+
+Writing::~Writing() = default;
+
+bool Writing::step(int budgetMs)
+{
+    if (m_done)
+        return true;
+    const QDeadlineTimer deadline(std::max(0, budgetMs));
+    m_done = d->step(&deadline);
+    return m_done;
+}
+
+QByteArray Writing::take()
+{
+    Q_ASSERT(m_done);
+    return d->take();
 }
 
 } // namespace rtf
