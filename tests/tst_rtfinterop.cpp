@@ -699,6 +699,16 @@ void tst_rtfinterop::libreOfficeFindsTheSameTables_data()
                                  << QStringList{"Vor der Tabelle", "{T Name" + a + "Stadt" + a + "(r2)Betrag / Müller" + a
                                                                        + "Köln" + a + "~ / (c2)Summe" + a + "~" + a + "7,00 €}",
                                                 "Nach der Tabelle"};
+    // Rows of other cell boundaries in one table, one of them starting
+    // further right (LibreOffice places the columns a little otherwise).
+    QTest::newRow("widths") << "table-widths.rtf"
+                            << QStringList{"Vor",
+                                           "{T (c5)Rechnung" + a + "~" + a + "~" + a + "~" + a + "~ / (c3)Posten" + a + "~"
+                                               + a + "~" + a + "Menge" + a + "Preis / (c4)Summe" + a + "~" + a + "~" + a
+                                               + "~" + a + "12,00 / a" + a + "(c2)b" + a + "~" + a + "(r2)Hoch" + a
+                                               + "d / e" + a + "(c2)f" + a + "~" + a + "~" + a + "~ / (c2)Eingerückt" + a
+                                               + "~" + a + "(c3)x" + a + "~" + a + "~}",
+                                           "Ende"};
     QTest::newRow("abiword") << "table-abiword.rtf"
                              << QStringList{"Vor der Tabelle", "{T Land" + a + "Hauptstadt / Österreich" + a + "Wien / Schweiz" + a + "Bern}",
                                             "Nach der Tabelle"};

@@ -692,11 +692,20 @@ void tst_RtfReader::tableFiles_data()
     QTest::newRow("word") << "table-word.rtf"
                           << "Vor der Tabelle|{T Artikel" + a + "Menge" + a + "Preis / Äpfel" + a + "3" + a + "1,20 € / Birnen"
                                  + a + "5" + a + "2,00 €}|Nach der Tabelle";
-    // A cell over two columns is one wider cell there: other boundaries,
-    // so the last row is a table of its own.
+    // A cell over two columns is one wider cell there: it spans them.
     QTest::newRow("libreoffice") << "table-libreoffice.rtf"
                                  << "Vor der Tabelle|{T Name" + a + "Stadt" + a + "Betrag / Müller" + a + "Köln" + a
-                                        + "^}|{T Summe" + a + "7,00 €}|Nach der Tabelle";
+                                        + "^ / Summe" + a + "<" + a + "7,00 €}|Nach der Tabelle";
+    // Rows of other cell boundaries, one table: a title over the whole
+    // width, cells over several columns, a row that splits columns after
+    // rows with text (they span both parts), a row that ends early (its last
+    // cell reaches to the end, unless merged down into: then an empty cell
+    // does), and one that starts further right (an empty cell before it).
+    QTest::newRow("widths") << "table-widths.rtf"
+                            << "Vor|{T Rechnung" + a + "<" + a + "<" + a + "<" + a + "< / Posten" + a + "<" + a + "<" + a
+                                   + "Menge" + a + "Preis / Summe" + a + "<" + a + "<" + a + "<" + a + "12,00 / a" + a + "<"
+                                   + a + "b" + a + "Hoch" + a + "d / e" + a + "<" + a + "f" + a + "^" + a + " / " + a
+                                   + "Eingerückt" + a + "<" + a + "x" + a + "<}|Ende";
     QTest::newRow("abiword") << "table-abiword.rtf"
                              << "Vor der Tabelle|{T Land" + a + "Hauptstadt / Österreich" + a + "Wien / Schweiz" + a
                                     + "Bern}|Nach der Tabelle";

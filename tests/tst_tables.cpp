@@ -25,6 +25,7 @@ private Q_SLOTS:
     void copiedCellsPasteAsATable();
     void positionsCountCellBoundsAsLineBreaks();
     void replaceAllKeepsTheTable();
+    void rowsOfOtherWidths();
 };
 
 namespace {
@@ -69,6 +70,16 @@ QString caretCell(RichEdit &edit)
         return QStringLiteral("-");
     const QTextTableCell cell = t->cellAt(edit.textCursor());
     return QStringLiteral("%1,%2").arg(cell.row()).arg(cell.column());
+}
+
+void loadRtf(RichEdit &edit, const QByteArray &rtf, QTemporaryDir &dir)
+{
+    QFile f(dir.filePath(QStringLiteral("tabelle.rtf")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+    edit.LoadFile(f.fileName());
+    QVERIFY(tableOf(edit));
 }
 
 void loadTable(RichEdit &edit)
@@ -242,3 +253,43 @@ void tst_Tables::replaceAllKeepsTheTable()
 
 QTEST_MAIN(tst_Tables)
 #include "tst_tables.moc"
+
+void tst_Tables::rowsOfOtherWidths()
+{
+    // A title over both columns, a row of two cells, and a row that starts
+    // at the second column: one table of two columns.
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}})"
+                           R"(\trowd\cellx4000\pard\intbl Titel\cell\row)"
+                           R"(\trowd\cellx2000\cellx4000\pard\intbl a\cell b\cell\row)"
+                           R"(\trowd\trleft2000\cellx4000\pard\intbl rechts\cell\row\pard nach\par})";
+    QTemporaryDir dir;
+    RichEdit edit;
+    loadRtf(edit, rtf, dir);
+    QTextTable *table = tableOf(edit);
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(table->cellAt(0, 0).columnSpan(), 2);
+    // Tab goes from the title to the next row: it is one cell.
+    caretAtStartOf(edit, 0, 0);
+    press(edit, QStringLiteral("Tab"));
+    QCOMPARE(caretCell(edit), QStringLiteral("1,0"));
+    // Saved untouched, the rows come back as they were.
+    const QString saved = dir.filePath(QStringLiteral("gespeichert.rtf"));
+    edit.SaveFile(saved);
+    QFile f(saved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY2(bytes.contains("\\trowd\\trleft2000\\cellx4000\r\n\\pard\\intbl rechts\\cell"), bytes.constData());
+    QCOMPARE(bytes.count("\\cell\r\n"), 4);
+    // Text typed into the empty place before the third row's cell is kept:
+    // that row is then written with a cell there.
+    caretAtStartOf(edit, 2, 0);
+    press(edit, QStringLiteral("links"));
+    edit.SaveFile(saved);
+    RichEdit again;
+    again.LoadFile(saved);
+    // (A cell over two columns is listed under each.)
+    QCOMPARE(::cells(again), QString::fromUtf8("Titel ¦ Titel / a ¦ b / links ¦ rechts"));
+    QCOMPARE(tableOf(again)->cellAt(0, 0).columnSpan(), 2);
+}

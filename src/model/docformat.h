@@ -124,6 +124,15 @@ constexpr int kNoteSeparator = QTextFormat::UserProperty + 48;
 /// between two tables, written only once something is typed into it.
 constexpr int kTableRowDefs = QTextFormat::UserProperty + 50;
 constexpr int kTableGap = QTextFormat::UserProperty + 51;
+/// Rows of other cell boundaries in one table: the table's columns lie
+/// between all the boundaries, and where a row starts after the table's
+/// left end (or ends before its right end, in a cell merged down into) an
+/// empty cell marked kTableFiller (true; cell format) takes the place, which
+/// is none of the file's: it is written only once something is typed into
+/// it. kTableLeft (table format, twips): where the table's columns start, as
+/// the file has it.
+constexpr int kTableFiller = QTextFormat::UserProperty + 52;
+constexpr int kTableLeft = QTextFormat::UserProperty + 53;
 /// An empty paragraph marked kTableGap (and formatted no further) before a
 /// table at the document's start or right after another table, or after a
 /// table at the document's end: none of the file's.

@@ -280,16 +280,37 @@ private:
         bool cellOpen = false; ///< content went into the current cell
         int row = 0;
         int cell = 0;
-        std::vector<int> rights;
+        /// Rows whose cells have other boundaries join the table: its
+        /// columns are then the spaces between all boundaries of its rows
+        /// (`grid`: their \trleft and \cellx values, ascending), and a cell
+        /// spans the columns between its own two.
+        bool gridded = false;
+        std::vector<int> grid;     ///< gridded: the boundaries of the columns
+        std::vector<int> rights;   ///< not gridded: the first row's \cellx values
+        std::vector<int> columnOf; ///< the current row: each cell's first column
+        /// A cell as defined, for the merges made when the table is done.
+        struct RowCell
+        {
+            int left, right; ///< its boundaries (twips; gridded tables)
+            qint8 vmerge, hmerge;
+        };
+        std::vector<RowCell> cells;  ///< the cells of all rows, row by row
+        std::vector<int> rowStarts;  ///< each row's first in `cells`
         QByteArrayList rowDefs;
-        std::vector<std::pair<int, int>> vmerges; ///< per column: first and last row of a vertical merge, -1 none
         struct Merge
         {
             int row, column, rows, columns;
         };
-        std::vector<Merge> merges;
     };
     static std::vector<int> rightsOf(const std::vector<CellDef> &cells);
+    /// Whether the row being defined can join the gridded open table (its
+    /// cells then fit in columns of the grid, made where needed).
+    bool joinsGrid() const;
+    void growGrid();
+    void startRowCells();
+    int cellColumn(int index) const;
+    /// The merges of the finished table's cells, applied to it.
+    void mergeCells(QTextTable *table) const;
     /// Reads a table's control word; false when `t` is none.
     bool tableWord(const Token &t);
     void rowDefWord(const Token &t);

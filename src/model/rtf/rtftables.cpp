@@ -1,11 +1,17 @@
 // Reading RTF tables: the row definitions (\trowd ... \cellx) and the rows
 // of cells (\intbl ... \cell ... \row) become QTextTables.
 //
-// Consecutive rows with the same cell boundaries make one table; a row with
-// other boundaries starts a table of its own, right below (the empty
-// paragraph between the two is the document's, marked kTableGap and not
-// written). Each row's definition is kept as read, for the writer; the
-// widths, borders, shading, vertical alignment and merges are shown.
+// Consecutive rows make one table, whatever their cell boundaries: the
+// table's columns lie between all boundaries of its rows (where each starts,
+// \trleft, and its \cellx values), and a cell that covers several of them
+// spans them (as word processors write a merged cell: one cell, as wide as
+// the ones it merges). Where a row starts after the table's left end, an
+// empty cell marked kTableFiller takes the place. A row whose boundaries
+// make no sense (or too many columns) starts a table of its own, right below
+// (the empty paragraph between the two is the document's, marked kTableGap
+// and not written).
+// Each row's definition is kept as read, for the writer; the widths,
+// borders, shading, vertical alignment and merges are shown.
 // Tables in a table's cells (\itap2, \nestcell, \nestrow) are read as the
 // outer cell's text: each nested row a paragraph (its end is the \nestrow,
 // which files put inside the row's {\*\nesttableprops ...} group), its cells
@@ -67,6 +73,21 @@ int borderStyle(QByteArrayView n)
     if (n == "brdrw" || n == "brdrcf" || n == "brsp")
         return -1;
     return QTextFrameFormat::BorderStyle_Solid; // \brdrs, \brdrth, \brdrsh, \brdrhair, ...
+}
+
+/// Whether the right ends of a row's cells rise from its left end: the row
+/// then has a place in a grid of columns.
+bool risesFrom(int left, const std::vector<int> &rights)
+{
+    if (rights.empty())
+        return false;
+    int last = left;
+    for (const int right : rights) {
+        if (right <= last)
+            return false;
+        last = right;
+    }
+    return true;
 }
 
 } // namespace
@@ -181,33 +202,113 @@ void Interpreter::tableContext(bool content)
     if (!m_table.open) {
         startTable();
     } else if (m_table.rowDone) {
-        if (rightsOf(m_rowDef.cells) != m_table.rights) {
-            // Other cell boundaries: a table of its own.
+        const bool joins = m_table.gridded ? joinsGrid() : rightsOf(m_rowDef.cells) == m_table.rights;
+        if (!joins) {
             closeTable();
             startTable();
         } else {
+            if (m_table.gridded)
+                growGrid();
             m_builder.startRow();
             ++m_table.row;
             m_table.cell = 0;
             m_table.rowDone = false;
             m_table.cellOpen = false;
+            startRowCells();
             applyRowFormats();
         }
     }
     if (content && !m_table.cellOpen) {
-        if (m_table.cell > 0)
-            m_builder.moveToCell(m_table.cell);
+        if (const int column = cellColumn(m_table.cell); column > 0)
+            m_builder.moveToCell(column);
         m_table.cellOpen = true;
     }
+}
+
+bool Interpreter::joinsGrid() const
+{
+    const std::vector<int> rights = rightsOf(m_rowDef.cells);
+    if (!risesFrom(m_rowDef.left, rights))
+        return false;
+    const std::vector<int> &grid = m_table.grid;
+    size_t boundaries = grid.size() + !std::binary_search(grid.begin(), grid.end(), m_rowDef.left);
+    for (const int right : rights)
+        boundaries += !std::binary_search(grid.begin(), grid.end(), right);
+    return boundaries <= size_t(kMaxCells) + 1;
+}
+
+/// Makes a column for each boundary of the row being defined that the table
+/// lacks: the column it falls into is split (the new column is the right
+/// part, empty; the rows above span both parts), or one is added before the
+/// first or after the last.
+void Interpreter::growGrid()
+{
+    QTextTable *table = m_builder.table();
+    std::vector<int> &grid = m_table.grid;
+    const auto add = [&](int value) {
+        const auto at = std::lower_bound(grid.begin(), grid.end(), value);
+        if (at != grid.end() && *at == value)
+            return;
+        const int k = int(at - grid.begin());
+        // Before the first boundary the new column is the first; past the
+        // last, it follows the columns of the grid (cells past a row's
+        // defined ones stay after it).
+        const int column = std::min(k, int(grid.size()) - 1);
+        if (table) {
+            if (column < table->columns())
+                table->insertColumns(column, 1);
+            else
+                table->appendColumns(1);
+        }
+        grid.insert(at, value);
+    };
+    add(m_rowDef.left);
+    for (const CellDef &cell : m_rowDef.cells)
+        add(cell.right);
+}
+
+/// The current row's cells: where each goes, and what it is for the merges.
+void Interpreter::startRowCells()
+{
+    m_table.rowStarts.push_back(int(m_table.cells.size()));
+    m_table.columnOf.clear();
+    int left = m_rowDef.left;
+    int index = 0;
+    for (const CellDef &def : m_rowDef.cells) {
+        if (m_table.gridded) {
+            m_table.columnOf.push_back(int(std::lower_bound(m_table.grid.begin(), m_table.grid.end(), left)
+                                           - m_table.grid.begin()));
+            m_table.cells.push_back({left, def.right, qint8(def.vmerge), qint8(def.hmerge)});
+        } else {
+            m_table.columnOf.push_back(index);
+            m_table.cells.push_back({index, index + 1, qint8(def.vmerge), qint8(def.hmerge)});
+        }
+        left = def.right;
+        ++index;
+    }
+}
+
+/// The column of the current row's cell `index`. Cells past the defined
+/// ones follow the last of them; in a gridded table they follow the grid,
+/// as the row's last cell reaches to its end.
+int Interpreter::cellColumn(int index) const
+{
+    const int defined = int(m_table.columnOf.size());
+    if (index < defined)
+        return m_table.columnOf[size_t(index)];
+    return (m_table.gridded ? int(m_table.grid.size()) - 1 : defined) + index - defined;
 }
 
 void Interpreter::startTable()
 {
     m_table = OpenTable();
     m_table.open = true;
-    m_table.rights = rightsOf(m_rowDef.cells);
+    std::vector<int> rights = rightsOf(m_rowDef.cells);
+    m_table.gridded = risesFrom(m_rowDef.left, rights);
+    if (m_table.gridded)
+        rights.insert(rights.begin(), m_rowDef.left);
+    (m_table.gridded ? m_table.grid : m_table.rights) = std::move(rights);
     const int columns = std::max<int>(1, int(m_rowDef.cells.size()));
-    m_table.vmerges.assign(size_t(columns), {-1, -1});
 
     QTextTableFormat format;
     format.setBorderCollapse(true);
@@ -227,6 +328,7 @@ void Interpreter::startTable()
         format.setColumnWidthConstraints(widths);
     }
     m_builder.startTable(format, columns);
+    startRowCells();
     applyRowFormats();
 }
 
@@ -285,17 +387,17 @@ void Interpreter::applyRowFormats()
     if (!table)
         return;
     const int row = m_builder.tableRow();
-    const int columns = std::min<int>(table->columns(), int(m_rowDef.cells.size()));
-    m_formatsFor.resize(size_t(columns));
-    m_cellFormats.resize(size_t(columns));
-    for (int c = 0; c < columns; ++c) {
+    const int cells = std::min<int>(int(m_table.columnOf.size()), int(m_rowDef.cells.size()));
+    m_formatsFor.resize(size_t(cells));
+    m_cellFormats.resize(size_t(cells));
+    for (int c = 0; c < cells; ++c) {
         const CellDef &def = m_rowDef.cells[size_t(c)];
         if (row == 0 || !def.looksLike(m_formatsFor[size_t(c)])) {
             m_cellFormats[size_t(c)] = cellFormat(def);
             m_formatsFor[size_t(c)] = def;
         }
         if (const auto &format = m_cellFormats[size_t(c)])
-            table->cellAt(row, c).setFormat(*format);
+            table->cellAt(row, m_table.columnOf[size_t(c)]).setFormat(*format);
     }
 }
 
@@ -341,35 +443,105 @@ void Interpreter::endCellContent()
     m_table.cellOpen = false;
 }
 
-/// The row's merges and definition, once its cells are read.
+/// The row's definition, once its cells are read.
 void Interpreter::finishRow()
 {
-    const int row = m_table.row;
-    const auto &cells = m_rowDef.cells;
-    for (size_t c = 0; c < m_table.vmerges.size(); ++c) {
-        auto &run = m_table.vmerges[c];
-        const int vmerge = c < cells.size() ? cells[c].vmerge : 0;
-        if (vmerge == 2 && run.first >= 0) {
-            run.second = row;
-            continue;
-        }
-        if (run.first >= 0 && run.second > run.first)
-            m_table.merges.push_back({run.first, int(c), run.second - run.first + 1, 1});
-        run = vmerge == 1 ? std::pair(row, row) : std::pair(-1, -1);
-    }
-    for (size_t c = 0; c < cells.size(); ++c) {
-        if (cells[c].hmerge != 1 || cells[c].vmerge != 0)
-            continue;
-        size_t end = c + 1;
-        while (end < cells.size() && cells[end].hmerge == 2 && cells[end].vmerge == 0)
-            ++end;
-        if (end > c + 1)
-            m_table.merges.push_back({row, int(c), 1, int(end - c)});
-    }
     m_table.rowDefs.append(m_rowDef.raw);
     m_table.rowDone = true;
     m_table.cellOpen = false;
     m_table.cell = 0;
+}
+
+void Interpreter::mergeCells(QTextTable *table) const
+{
+    const OpenTable &t = m_table;
+    // A boundary's place: the column that starts there.
+    const auto place = [&t](int value) {
+        return t.gridded ? int(std::lower_bound(t.grid.begin(), t.grid.end(), value) - t.grid.begin()) : value;
+    };
+    const int columns = t.gridded ? int(t.grid.size()) - 1 : table->columns();
+    struct Run
+    {
+        int first, last, end;
+    };
+    std::vector<OpenTable::Merge> merges;
+    std::vector<OpenTable::Merge> fillers;
+    std::vector<std::optional<Run>> runs(size_t(std::max(columns, 0)) + 1);
+    const auto close = [&](int column) {
+        std::optional<Run> &run = runs[size_t(column)];
+        if (run && (run->last > run->first || run->end - column > 1))
+            merges.push_back({run->first, column, run->last - run->first + 1, run->end - column});
+        run.reset();
+    };
+    const auto fill = [&](int row, int from, int to) {
+        if (to <= from)
+            return;
+        fillers.push_back({row, from, 1, to - from});
+        if (to - from > 1)
+            merges.push_back({row, from, 1, to - from});
+    };
+    const int rows = int(t.rowStarts.size());
+    for (int r = 0; r < rows; ++r) {
+        const int from = t.rowStarts[size_t(r)];
+        const int to = r + 1 < rows ? t.rowStarts[size_t(r) + 1] : int(t.cells.size());
+        if (t.gridded && from < to)
+            fill(r, 0, place(t.cells[size_t(from)].left));
+        for (int i = from; i < to;) {
+            const OpenTable::RowCell &cell = t.cells[size_t(i)];
+            const int start = place(cell.left);
+            int end = place(cell.right);
+            int next = i + 1;
+            // The older form of a merge: a first cell (\clmgf) and the
+            // cells merged into it (\clmrg), each defined.
+            if (cell.hmerge == 1 && cell.vmerge == 0)
+                while (next < to && t.cells[size_t(next)].hmerge == 2 && t.cells[size_t(next)].vmerge == 0)
+                    end = place(t.cells[size_t(next++)].right);
+            // The last cell of a row that ends before others reaches to the
+            // table's end, unless it is part of a vertical merge: then an
+            // empty cell does.
+            if (t.gridded && next == to) {
+                if (cell.vmerge == 0)
+                    end = std::max(end, columns);
+                else
+                    fill(r, end, columns);
+            }
+            if (start < 0 || end <= start || start >= columns) {
+                i = next;
+                continue;
+            }
+            std::optional<Run> &run = runs[size_t(start)];
+            if (cell.vmerge == 2 && run && run->end == end && run->last == r - 1) {
+                run->last = r;
+            } else {
+                close(start);
+                if (cell.vmerge == 1)
+                    run = Run{r, r, end};
+                else if (end - start > 1)
+                    merges.push_back({r, start, 1, end - start});
+            }
+            i = next;
+        }
+        // Vertical merges the row does not go on with end above it.
+        for (size_t c = 0; c < runs.size(); ++c)
+            if (runs[c] && runs[c]->last < r)
+                close(int(c));
+    }
+    for (size_t c = 0; c < runs.size(); ++c)
+        close(int(c));
+    const auto fits = [table](const OpenTable::Merge &m) {
+        return m.row + m.rows <= table->rows() && m.column + m.columns <= table->columns();
+    };
+    for (const OpenTable::Merge &m : merges)
+        if (fits(m))
+            table->mergeCells(m.row, m.column, m.rows, m.columns);
+    for (const OpenTable::Merge &m : fillers) {
+        if (!fits(m))
+            continue;
+        QTextTableCell cell = table->cellAt(m.row, m.column);
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        format.setProperty(docformat::kTableFiller, true);
+        cell.setFormat(format);
+    }
 }
 
 void Interpreter::closeTable()
@@ -381,18 +553,22 @@ void Interpreter::closeTable()
             endCellContent();
         finishRow();
     }
-    for (size_t c = 0; c < m_table.vmerges.size(); ++c) {
-        const auto &run = m_table.vmerges[c];
-        if (run.first >= 0 && run.second > run.first)
-            m_table.merges.push_back({run.first, int(c), run.second - run.first + 1, 1});
-    }
     QTextTable *table = m_builder.table();
     m_builder.endTable();
     if (table) {
-        for (const OpenTable::Merge &m : m_table.merges)
-            if (m.row + m.rows <= table->rows() && m.column + m.columns <= table->columns())
-                table->mergeCells(m.row, m.column, m.rows, m.columns);
+        mergeCells(table);
         QTextTableFormat format = table->format();
+        if (m_table.gridded) {
+            // The columns between all boundaries of the rows.
+            QList<QTextLength> widths;
+            for (size_t k = 1; k < m_table.grid.size(); ++k)
+                widths << QTextLength(QTextLength::FixedLength,
+                                      std::clamp(m_table.grid[k] - m_table.grid[k - 1], 15, 31680) / 15.0);
+            format.setColumnWidthConstraints(widths);
+            const int left = m_table.grid.front();
+            format.setLeftMargin(std::clamp(left, 0, docformat::kMaxShownIndent) / 15.0);
+            format.setProperty(docformat::kTableLeft, left);
+        }
         format.setProperty(docformat::kTableRowDefs, QVariant::fromValue(m_table.rowDefs));
         if (const QStringList tables = keptTables(m_table.rowDefs.join()); !tables.isEmpty())
             format.setProperty(docformat::kKeptTables, tables);

@@ -684,8 +684,16 @@ private:
         for (int r = 0; r < table.rows(); ++r) {
             writeRowDef(table, r);
             newLine();
-            for (int c = 0; c < table.columns(); ++c) {
+            // A row of cells that span columns, as read: one \cell each;
+            // otherwise one for each column, merged ones empty.
+            const bool perCell = writtenPerCell(table, r);
+            for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
+                const int next = perCell ? std::max(c + 1, cell.column() + cell.columnSpan()) : c + 1;
+                if (perCell && isFiller(cell)) {
+                    c = next;
+                    continue;
+                }
                 std::vector<QTextBlock> blocks;
                 if (cell.row() == r && cell.column() == c)
                     for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition(); b = b.next())
@@ -703,6 +711,7 @@ private:
                     controlWord("\\cell");
                     newLine();
                 }
+                c = next;
             }
             controlWord("\\row");
             newLine();
@@ -737,6 +746,39 @@ private:
         return cellx;
     }
 
+    /// A row definition's \trleft (0 when it has none).
+    static int trleftOf(const QByteArray &def)
+    {
+        const qsizetype at = def.indexOf("\\trleft");
+        if (at < 0)
+            return 0;
+        qsizetype end = at + 7;
+        if (end < def.size() && def[end] == '-')
+            ++end;
+        while (end < def.size() && def[end] >= '0' && def[end] <= '9')
+            ++end;
+        return def.mid(at + 7, end - at - 7).toInt();
+    }
+
+    /// Whether the cells of a row definition end further right each, right
+    /// of where the row starts: the reader joins the rows after such a row
+    /// into its table, whatever their cells.
+    static bool rises(const QByteArray &def)
+    {
+        int last = trleftOf(def);
+        bool any = false;
+        for (const QByteArray &w : def.split('\\')) {
+            if (!w.startsWith("cellx"))
+                continue;
+            const int right = w.mid(5).toInt();
+            if (right <= last)
+                return false;
+            last = right;
+            any = true;
+        }
+        return any;
+    }
+
     /// Whether an empty paragraph between two tables must be written to keep
     /// them apart: when the reader would join their rows otherwise.
     bool keepsTablesApart(const QTextBlock &gap)
@@ -747,7 +789,45 @@ private:
             return false;
         before = outermost(before);
         after = outermost(after);
-        return cellxOf(rowDef(*before, before->rows() - 1)) == cellxOf(rowDef(*after, 0));
+        const QByteArray first = rowDef(*after, 0);
+        return (rises(rowDef(*before, 0)) && rises(first))
+               || cellxOf(rowDef(*before, before->rows() - 1)) == cellxOf(first);
+    }
+
+    /// The empty cell where a row starts after the table's left end: none
+    /// of the file's.
+    static bool isFiller(const QTextTableCell &cell)
+    {
+        return cell.format().boolProperty(docformat::kTableFiller) && cell.firstPosition() == cell.lastPosition();
+    }
+
+    /// The cells of row `r` as the file has them: each one once, however
+    /// many columns it spans, and no filler.
+    static int cellsInRow(const QTextTable &table, int r)
+    {
+        int cells = 0;
+        for (int c = 0; c < table.columns();) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            cells += !isFiller(cell);
+            c = std::max(c + 1, cell.column() + cell.columnSpan());
+        }
+        return cells;
+    }
+
+    /// The row definition as read, for a row whose cells span columns of
+    /// the table (rows of other cell boundaries joined in one table):
+    /// it is written with one \cell for each of its cells.
+    QByteArray rawRowDef(const QTextTable &table, int r) const
+    {
+        const QByteArrayList defs = table.format().property(docformat::kTableRowDefs).value<QByteArrayList>();
+        return defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
+    }
+
+    bool writtenPerCell(const QTextTable &table, int r) const
+    {
+        const QByteArray raw = rawRowDef(table, r);
+        const qsizetype cellx = raw.count("\\cellx");
+        return raw.startsWith("\\trowd") && cellx != table.columns() && cellx == cellsInRow(table, r);
     }
 
     void writeRowDef(const QTextTable &table, int r)
@@ -795,6 +875,28 @@ private:
                 def += '\\' + w;
             }
             def = kept.isEmpty() ? def : renumbered(def, kept);
+        } else if (writtenPerCell(table, r)) {
+            // Cells as wide as the columns they span: only the vertical
+            // merges are the table's.
+            int column = 0;
+            for (const QByteArray &w : words) {
+                if (w == "clvmgf" || w == "clvmrg" || w == "clmgf" || w == "clmrg")
+                    continue;
+                if (w.startsWith("cellx")) {
+                    QTextTableCell cell = table.cellAt(r, column);
+                    while (isFiller(cell) && column + 1 < table.columns()) {
+                        column = std::max(column + 1, cell.column() + cell.columnSpan());
+                        cell = table.cellAt(r, column);
+                    }
+                    if (cell.row() != r)
+                        def += "\\clvmrg";
+                    else if (cell.rowSpan() > 1)
+                        def += "\\clvmgf";
+                    column = std::max(column + 1, cell.column() + cell.columnSpan());
+                }
+                def += '\\' + w;
+            }
+            def = kept.isEmpty() ? def : renumbered(def, kept);
         } else {
             def = madeUpRowDef(table, r);
         }
@@ -805,7 +907,12 @@ private:
     {
         const QTextTableFormat format = table.format();
         const int padding = docformat::pxToTwips(format.cellPadding());
-        const int left = docformat::pxToTwips(format.leftMargin());
+        // Where the rows start, as read (a table that starts left of the
+        // text has a negative \trleft, which the table's margin cannot hold).
+        const QByteArray raw = rawRowDef(table, r);
+        const int left = format.hasProperty(docformat::kTableLeft) ? format.intProperty(docformat::kTableLeft)
+                         : raw.contains("\\trleft")                 ? trleftOf(raw)
+                                                                    : docformat::pxToTwips(format.leftMargin());
         QByteArray def = "\\trowd\\trgaph" + QByteArray::number(padding) + "\\trleft" + QByteArray::number(left);
         if (format.alignment() & Qt::AlignHCenter)
             def += "\\trqc";
