@@ -308,7 +308,7 @@ private:
     bool joinsGrid() const;
     void growGrid();
     void startRowCells();
-    int cellColumn(int index) const;
+    int cellColumn(int index);
     /// The merges of the finished table's cells, applied to it.
     void mergeCells(QTextTable *table) const;
     /// Reads a table's control word; false when `t` is none.

@@ -22,6 +22,7 @@
 
 #include <QTextTable>
 #include <algorithm>
+#include <climits>
 
 namespace rtf {
 namespace {
@@ -288,15 +289,40 @@ void Interpreter::startRowCells()
     }
 }
 
-/// The column of the current row's cell `index`. Cells past the defined
-/// ones follow the last of them; in a gridded table they follow the grid,
-/// as the row's last cell reaches to its end.
-int Interpreter::cellColumn(int index) const
+/// The column of the current row's cell `index`. A cell the row does not
+/// define follows the row's last cell: in a gridded table it takes the next
+/// column of the grid, or a new one after the last (1440 twips wide).
+int Interpreter::cellColumn(int index)
 {
     const int defined = int(m_table.columnOf.size());
     if (index < defined)
         return m_table.columnOf[size_t(index)];
-    return (m_table.gridded ? int(m_table.grid.size()) - 1 : defined) + index - defined;
+    if (!m_table.gridded || m_table.cells.empty())
+        return index;
+    std::vector<int> &grid = m_table.grid;
+    const int left = m_table.cells.back().right;
+    const auto place = [&grid](int value) {
+        return int(std::lower_bound(grid.begin(), grid.end(), value) - grid.begin());
+    };
+    int right;
+    if (const auto at = std::upper_bound(grid.begin(), grid.end(), left); at != grid.end()) {
+        right = *at;
+    } else if (left <= INT_MAX - 1440) {
+        right = left + 1440;
+        if (QTextTable *table = m_builder.table()) {
+            const int column = int(grid.size()) - 1;
+            if (column < table->columns())
+                table->insertColumns(column, 1);
+            else
+                table->appendColumns(1);
+        }
+        grid.push_back(right);
+    } else {
+        return index;
+    }
+    m_table.cells.push_back({left, right, 0, 0});
+    m_table.columnOf.push_back(place(left));
+    return place(left);
 }
 
 void Interpreter::startTable()

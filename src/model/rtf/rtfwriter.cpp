@@ -686,11 +686,12 @@ private:
             newLine();
             // A row of cells that span columns, as read: one \cell each;
             // otherwise one for each column, merged ones empty.
-            const bool perCell = writtenPerCell(table, r);
+            const bool perCell = !writtenPerColumn(table, r);
+            const bool skipFillers = perCell && cellsInRow(table, r) > 0;
             for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
                 const int next = perCell ? std::max(c + 1, cell.column() + cell.columnSpan()) : c + 1;
-                if (perCell && isFiller(cell)) {
+                if (skipFillers && isFiller(cell)) {
                     c = next;
                     continue;
                 }
@@ -823,11 +824,14 @@ private:
         return defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
     }
 
-    bool writtenPerCell(const QTextTable &table, int r) const
+    /// Whether row `r` is written with one \cell for each column (merged
+    /// ones empty, their merges as \clmgf and \clmrg): while its definition
+    /// as read defines a cell for each column. Otherwise each cell is written
+    /// once, as wide as the columns it spans, and fillers not at all.
+    bool writtenPerColumn(const QTextTable &table, int r) const
     {
         const QByteArray raw = rawRowDef(table, r);
-        const qsizetype cellx = raw.count("\\cellx");
-        return raw.startsWith("\\trowd") && cellx != table.columns() && cellx == cellsInRow(table, r);
+        return raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns();
     }
 
     void writeRowDef(const QTextTable &table, int r)
@@ -875,7 +879,7 @@ private:
                 def += '\\' + w;
             }
             def = kept.isEmpty() ? def : renumbered(def, kept);
-        } else if (writtenPerCell(table, r)) {
+        } else if (!words.isEmpty() && words.front() == "trowd" && cellxCount == cellsInRow(table, r)) {
             // Cells as wide as the columns they span: only the vertical
             // merges are the table's.
             int column = 0;
@@ -903,6 +907,9 @@ private:
         return def;
     }
 
+    /// A row's definition made from the table's formats: a cell for each
+    /// of the row's cells (its right end where the last column it spans
+    /// ends), fillers left out.
     QByteArray madeUpRowDef(const QTextTable &table, int r)
     {
         const QTextTableFormat format = table.format();
@@ -910,26 +917,36 @@ private:
         // Where the rows start, as read (a table that starts left of the
         // text has a negative \trleft, which the table's margin cannot hold).
         const QByteArray raw = rawRowDef(table, r);
-        const int left = format.hasProperty(docformat::kTableLeft) ? format.intProperty(docformat::kTableLeft)
-                         : raw.contains("\\trleft")                 ? trleftOf(raw)
-                                                                    : docformat::pxToTwips(format.leftMargin());
-        QByteArray def = "\\trowd\\trgaph" + QByteArray::number(padding) + "\\trleft" + QByteArray::number(left);
-        if (format.alignment() & Qt::AlignHCenter)
-            def += "\\trqc";
-        else if (format.alignment() & Qt::AlignRight)
-            def += "\\trqr";
+        const int tableLeft = format.hasProperty(docformat::kTableLeft) ? format.intProperty(docformat::kTableLeft)
+                              : raw.contains("\\trleft")                 ? trleftOf(raw)
+                                                                         : docformat::pxToTwips(format.leftMargin());
+        // The columns' bounds.
         const QList<QTextLength> widths = format.columnWidthConstraints();
-        int right = left;
+        std::vector<int> bounds{tableLeft};
         for (int c = 0; c < table.columns(); ++c) {
             const QTextLength width = c < widths.size() ? widths[c] : QTextLength();
+            int twips;
             if (width.type() == QTextLength::FixedLength)
-                right += std::max(15, docformat::pxToTwips(width.rawValue()));
+                twips = std::max(15, docformat::pxToTwips(width.rawValue()));
             else if (width.type() == QTextLength::PercentageLength)
-                right += std::max(15, int(9360 * width.rawValue() / 100));
+                twips = std::max(15, int(9360 * width.rawValue() / 100));
             else
-                right += 9360 / std::max(1, table.columns());
-            const QTextTableCellFormat cf = table.cellAt(r, c).format().toTableCellFormat();
-            def += mergeWords(table, r, c);
+                twips = 9360 / std::max(1, table.columns());
+            bounds.push_back(bounds.back() + twips);
+        }
+        const bool skipFillers = cellsInRow(table, r) > 0;
+        QByteArray cells;
+        int left = INT_MIN;
+        for (int c = 0; c < table.columns();) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            const int next = std::max(c + 1, cell.column() + cell.columnSpan());
+            if (skipFillers && isFiller(cell)) {
+                c = next;
+                continue;
+            }
+            if (left == INT_MIN)
+                left = bounds[size_t(c)];
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             const struct
             {
                 const char *word;
@@ -943,21 +960,34 @@ private:
             for (const auto &side : sides) {
                 if (side.width <= 0 || side.style == QTextFrameFormat::BorderStyle_None)
                     continue;
-                def += side.word;
-                def += borderWord(side.style);
-                def += "\\brdrw" + QByteArray::number(std::max(1, docformat::pxToTwips(side.width)));
+                cells += side.word;
+                cells += borderWord(side.style);
+                cells += "\\brdrw" + QByteArray::number(std::max(1, docformat::pxToTwips(side.width)));
                 if (side.brush.style() != Qt::NoBrush)
-                    def += "\\brdrcf" + QByteArray::number(colorIndex(side.brush.color().rgb()));
+                    cells += "\\brdrcf" + QByteArray::number(colorIndex(side.brush.color().rgb()));
             }
             if (cf.background().style() != Qt::NoBrush)
-                def += "\\clcbpat" + QByteArray::number(colorIndex(cf.background().color().rgb()));
+                cells += "\\clcbpat" + QByteArray::number(colorIndex(cf.background().color().rgb()));
             if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
-                def += "\\clvertalc";
+                cells += "\\clvertalc";
             else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
-                def += "\\clvertalb";
-            def += "\\cellx" + QByteArray::number(right);
+                cells += "\\clvertalb";
+            // The merge word next to \cellx, where a definition as read
+            // gets it when it is written again.
+            if (cell.row() != r)
+                cells += "\\clvmrg";
+            else if (cell.rowSpan() > 1)
+                cells += "\\clvmgf";
+            cells += "\\cellx" + QByteArray::number(bounds[size_t(next)]);
+            c = next;
         }
-        return def;
+        QByteArray def = "\\trowd\\trgaph" + QByteArray::number(padding) + "\\trleft"
+                         + QByteArray::number(left == INT_MIN ? tableLeft : left);
+        if (format.alignment() & Qt::AlignHCenter)
+            def += "\\trqc";
+        else if (format.alignment() & Qt::AlignRight)
+            def += "\\trqr";
+        return def + cells;
     }
 
     static const char *borderWord(QTextFrameFormat::BorderStyle style)
