@@ -129,10 +129,11 @@ constexpr int kTableGap = QTextFormat::UserProperty + 51;
 /// left end (or ends before its right end, in a cell merged down into) an
 /// empty cell marked kTableFiller (true; cell format) takes the place, which
 /// is none of the file's: it is written only once something is typed into
-/// it. kTableLeft (table format, twips): where the table's columns start, as
-/// the file has it.
+/// it. kTableGrid (table format, QList<int>, twips): the bounds of the
+/// columns as the file has them, one more than there are columns; a row
+/// the writer makes up takes its cells' bounds from there.
 constexpr int kTableFiller = QTextFormat::UserProperty + 52;
-constexpr int kTableLeft = QTextFormat::UserProperty + 53;
+constexpr int kTableGrid = QTextFormat::UserProperty + 53;
 /// An empty paragraph marked kTableGap (and formatted no further) before a
 /// table at the document's start or right after another table, or after a
 /// table at the document's end: none of the file's.

@@ -454,6 +454,11 @@ void insertTable(QTextCursor &cursor, const QTextTable &source, int r0 = 0, int 
         QList<QTextLength> widths = format.columnWidthConstraints();
         format.setColumnWidthConstraints(widths.mid(c0, columns));
         format.clearProperty(docformat::kTableRowDefs); // they define other cells
+        const QList<int> grid = format.property(docformat::kTableGrid).value<QList<int>>();
+        if (grid.size() == source.columns() + 1)
+            format.setProperty(docformat::kTableGrid, QVariant::fromValue(grid.mid(c0, columns + 1)));
+        else
+            format.clearProperty(docformat::kTableGrid);
     } else if (r0 > 0 || rows != source.rows()) {
         const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
         if (!defs.isEmpty())

@@ -438,6 +438,8 @@ void Interpreter::cellWord()
         ++m_pendingTabs; // a cell outside a table: its text apart by a tab
         return;
     }
+    // Hidden text the cell ends with is the cell's.
+    flushHidden();
     // \cell ends the cell's paragraph, an empty one too (its format).
     beforeBodyText();
     endCellContent();
@@ -455,6 +457,7 @@ void Interpreter::rowWord()
         paragraphEnd();
         return;
     }
+    flushHidden();
     if (m_table.cellOpen) {
         beforeBodyText();
         endCellContent();
@@ -486,74 +489,104 @@ void Interpreter::mergeCells(QTextTable *table) const
         return t.gridded ? int(std::lower_bound(t.grid.begin(), t.grid.end(), value) - t.grid.begin()) : value;
     };
     const int columns = t.gridded ? int(t.grid.size()) - 1 : table->columns();
-    struct Run
+    if (columns <= 0)
+        return;
+    // The cells of each row as columns, the older form of a merge (a first
+    // cell, \clmgf, and the cells merged into it, \clmrg, each defined) made
+    // one cell.
+    struct Cell
     {
-        int first, last, end;
+        int row, start, end, vmerge;
+        bool last;       ///< the row's last cell
+        int run = -1;    ///< the vertical merge it is part of
     };
-    std::vector<OpenTable::Merge> merges;
-    std::vector<OpenTable::Merge> fillers;
-    std::vector<std::optional<Run>> runs(size_t(std::max(columns, 0)) + 1);
-    const auto close = [&](int column) {
-        std::optional<Run> &run = runs[size_t(column)];
-        if (run && (run->last > run->first || run->end - column > 1))
-            merges.push_back({run->first, column, run->last - run->first + 1, run->end - column});
-        run.reset();
-    };
-    const auto fill = [&](int row, int from, int to) {
-        if (to <= from)
-            return;
-        fillers.push_back({row, from, 1, to - from});
-        if (to - from > 1)
-            merges.push_back({row, from, 1, to - from});
-    };
+    std::vector<Cell> cells;
+    cells.reserve(t.cells.size());
     const int rows = int(t.rowStarts.size());
     for (int r = 0; r < rows; ++r) {
         const int from = t.rowStarts[size_t(r)];
         const int to = r + 1 < rows ? t.rowStarts[size_t(r) + 1] : int(t.cells.size());
-        if (t.gridded && from < to)
-            fill(r, 0, place(t.cells[size_t(from)].left));
         for (int i = from; i < to;) {
             const OpenTable::RowCell &cell = t.cells[size_t(i)];
-            const int start = place(cell.left);
             int end = place(cell.right);
             int next = i + 1;
-            // The older form of a merge: a first cell (\clmgf) and the
-            // cells merged into it (\clmrg), each defined.
             if (cell.hmerge == 1 && cell.vmerge == 0)
                 while (next < to && t.cells[size_t(next)].hmerge == 2 && t.cells[size_t(next)].vmerge == 0)
                     end = place(t.cells[size_t(next++)].right);
-            // The last cell of a row that ends before others reaches to the
-            // table's end, unless it is part of a vertical merge: then an
-            // empty cell does.
-            if (t.gridded && next == to) {
-                if (cell.vmerge == 0)
-                    end = std::max(end, columns);
-                else
-                    fill(r, end, columns);
-            }
-            if (start < 0 || end <= start || start >= columns) {
-                i = next;
-                continue;
-            }
-            std::optional<Run> &run = runs[size_t(start)];
-            if (cell.vmerge == 2 && run && run->end == end && run->last == r - 1) {
-                run->last = r;
-            } else {
-                close(start);
-                if (cell.vmerge == 1)
-                    run = Run{r, r, end};
-                else if (end - start > 1)
-                    merges.push_back({r, start, 1, end - start});
-            }
+            const int start = place(cell.left);
+            if (start >= 0 && start < columns && end > start)
+                cells.push_back({r, start, std::min(end, columns), cell.vmerge, next == to});
             i = next;
         }
-        // Vertical merges the row does not go on with end above it.
-        for (size_t c = 0; c < runs.size(); ++c)
-            if (runs[c] && runs[c]->last < r)
-                close(int(c));
     }
-    for (size_t c = 0; c < runs.size(); ++c)
-        close(int(c));
+    // Vertical merges: a first cell (\clvmgf) and the cells right below it,
+    // over the same columns, merged into it (\clvmrg).
+    struct Run
+    {
+        size_t first;
+        int rows;
+    };
+    std::vector<Run> runs;
+    std::vector<std::optional<size_t>> open(static_cast<size_t>(columns)); // by start column: the run's last cell
+    int row = -1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        Cell &cell = cells[i];
+        if (cell.row != row) {
+            // Runs the row before did not go on end above it.
+            for (auto &o : open)
+                if (o && cells[*o].row < cell.row - 1)
+                    o.reset();
+            row = cell.row;
+        }
+        std::optional<size_t> &above = open[size_t(cell.start)];
+        if (cell.vmerge == 2 && above && cells[*above].row == row - 1 && cells[*above].end == cell.end) {
+            Cell &prev = cells[*above];
+            if (prev.run < 0) {
+                prev.run = int(runs.size());
+                runs.push_back({*above, 1});
+            }
+            cell.run = prev.run;
+            ++runs[size_t(cell.run)].rows;
+            above = i;
+        } else {
+            above = cell.vmerge == 1 ? std::optional(i) : std::nullopt;
+        }
+    }
+    std::vector<OpenTable::Merge> merges;
+    std::vector<OpenTable::Merge> fillers;
+    for (const Run &run : runs) {
+        const Cell &first = cells[run.first];
+        merges.push_back({first.row, first.start, run.rows, first.end - first.start});
+    }
+    for (Cell &cell : cells) {
+        // The last cell of a row that ends before others reaches to the
+        // table's end, unless it is part of a vertical merge: then an empty
+        // cell does.
+        if (t.gridded && cell.last && cell.end < columns) {
+            if (cell.run < 0) {
+                cell.end = columns;
+            } else {
+                fillers.push_back({cell.row, cell.end, 1, columns - cell.end});
+                if (columns - cell.end > 1)
+                    merges.push_back({cell.row, cell.end, 1, columns - cell.end});
+            }
+        }
+        if (cell.run < 0 && cell.end - cell.start > 1)
+            merges.push_back({cell.row, cell.start, 1, cell.end - cell.start});
+    }
+    // Where a row starts after the table's left end, an empty cell.
+    if (t.gridded) {
+        for (int r = 0; r < rows; ++r) {
+            const int from = t.rowStarts[size_t(r)];
+            const int to = r + 1 < rows ? t.rowStarts[size_t(r) + 1] : int(t.cells.size());
+            const int start = from < to ? std::min(place(t.cells[size_t(from)].left), columns) : 0;
+            if (start > 0) {
+                fillers.push_back({r, 0, 1, start});
+                if (start > 1)
+                    merges.push_back({r, 0, 1, start});
+            }
+        }
+    }
     const auto fits = [table](const OpenTable::Merge &m) {
         return m.row + m.rows <= table->rows() && m.column + m.columns <= table->columns();
     };
@@ -593,7 +626,7 @@ void Interpreter::closeTable()
             format.setColumnWidthConstraints(widths);
             const int left = m_table.grid.front();
             format.setLeftMargin(std::clamp(left, 0, docformat::kMaxShownIndent) / 15.0);
-            format.setProperty(docformat::kTableLeft, left);
+            format.setProperty(docformat::kTableGrid, QVariant::fromValue(QList<int>(m_table.grid.begin(), m_table.grid.end())));
         }
         format.setProperty(docformat::kTableRowDefs, QVariant::fromValue(m_table.rowDefs));
         if (const QStringList tables = keptTables(m_table.rowDefs.join()); !tables.isEmpty())

@@ -828,10 +828,32 @@ private:
     /// ones empty, their merges as \clmgf and \clmrg): while its definition
     /// as read defines a cell for each column. Otherwise each cell is written
     /// once, as wide as the columns it spans, and fillers not at all.
-    bool writtenPerColumn(const QTextTable &table, int r) const
+    bool writtenPerColumn(const QTextTable &table, int r)
     {
+        if (madeUpWhole(table))
+            return false;
         const QByteArray raw = rawRowDef(table, r);
         return raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns();
+    }
+
+    /// Whether every row of a table is written with a made-up definition:
+    /// when one of them is and the table does not know its columns' bounds
+    /// as read (kTableGrid), the others' definitions as read might not agree
+    /// with it on where the cells are.
+    bool madeUpWhole(const QTextTable &table)
+    {
+        if (const auto known = m_madeUpWhole.constFind(&table); known != m_madeUpWhole.constEnd())
+            return *known;
+        bool whole = false;
+        if (!table.format().hasProperty(docformat::kTableGrid)) {
+            for (int r = 0; r < table.rows() && !whole; ++r) {
+                const QByteArray raw = rawRowDef(table, r);
+                const qsizetype cellx = raw.count("\\cellx");
+                whole = !raw.startsWith("\\trowd") || (cellx != table.columns() && cellx != cellsInRow(table, r));
+            }
+        }
+        m_madeUpWhole.insert(&table, whole);
+        return whole;
     }
 
     void writeRowDef(const QTextTable &table, int r)
@@ -849,6 +871,8 @@ private:
         const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
         const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
         const QStringList kept = format.property(docformat::kKeptTables).toStringList();
+        if (madeUpWhole(table))
+            return madeUpRowDef(table, r);
         if (raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns() && !raw.contains("\\clvm")
             && !raw.contains("\\clm")) {
             // No merge words as read: as read while the table merges none
@@ -907,22 +931,20 @@ private:
         return def;
     }
 
-    /// A row's definition made from the table's formats: a cell for each
-    /// of the row's cells (its right end where the last column it spans
-    /// ends), fillers left out.
-    QByteArray madeUpRowDef(const QTextTable &table, int r)
+    /// The bounds of the table's columns (twips, one more than there are
+    /// columns): as read, or from the table's left margin and its columns'
+    /// widths.
+    static std::vector<int> columnBounds(const QTextTable &table)
     {
         const QTextTableFormat format = table.format();
-        const int padding = docformat::pxToTwips(format.cellPadding());
-        // Where the rows start, as read (a table that starts left of the
-        // text has a negative \trleft, which the table's margin cannot hold).
-        const QByteArray raw = rawRowDef(table, r);
-        const int tableLeft = format.hasProperty(docformat::kTableLeft) ? format.intProperty(docformat::kTableLeft)
-                              : raw.contains("\\trleft")                 ? trleftOf(raw)
-                                                                         : docformat::pxToTwips(format.leftMargin());
-        // The columns' bounds.
+        const QList<int> grid = format.property(docformat::kTableGrid).value<QList<int>>();
+        if (grid.size() == table.columns() + 1)
+            return std::vector<int>(grid.begin(), grid.end());
         const QList<QTextLength> widths = format.columnWidthConstraints();
-        std::vector<int> bounds{tableLeft};
+        std::vector<int> bounds{docformat::pxToTwips(format.leftMargin())};
+        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
+        if (!defs.isEmpty() && defs.front().contains("\\trleft"))
+            bounds.front() = trleftOf(defs.front());
         for (int c = 0; c < table.columns(); ++c) {
             const QTextLength width = c < widths.size() ? widths[c] : QTextLength();
             int twips;
@@ -934,6 +956,17 @@ private:
                 twips = 9360 / std::max(1, table.columns());
             bounds.push_back(bounds.back() + twips);
         }
+        return bounds;
+    }
+
+    /// A row's definition made from the table's formats: a cell for each
+    /// of the row's cells (its right end where the last column it spans
+    /// ends), fillers left out.
+    QByteArray madeUpRowDef(const QTextTable &table, int r)
+    {
+        const QTextTableFormat format = table.format();
+        const int padding = docformat::pxToTwips(format.cellPadding());
+        const std::vector<int> bounds = columnBounds(table);
         const bool skipFillers = cellsInRow(table, r) > 0;
         QByteArray cells;
         int left = INT_MIN;
@@ -982,7 +1015,7 @@ private:
             c = next;
         }
         QByteArray def = "\\trowd\\trgaph" + QByteArray::number(padding) + "\\trleft"
-                         + QByteArray::number(left == INT_MIN ? tableLeft : left);
+                         + QByteArray::number(left == INT_MIN ? bounds.front() : left);
         if (format.alignment() & Qt::AlignHCenter)
             def += "\\trqc";
         else if (format.alignment() & Qt::AlignRight)
@@ -1310,6 +1343,7 @@ private:
     bool m_noteMarkWritten = false; ///< its automatic number is written
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
+    QHash<const QTextTable *, bool> m_madeUpWhole; ///< madeUpWhole(), once for each table
     QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
