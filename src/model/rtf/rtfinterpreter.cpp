@@ -1238,7 +1238,10 @@ void Interpreter::emitLatin1(QByteArrayView s)
 
 void Interpreter::breakBefore(bool section)
 {
-    if (!m_builder.paragraphEmpty() || m_listTextPending || m_pendingTabs > 0)
+    // Right after a table's row nothing is pending: the break goes before
+    // the paragraph that follows.
+    const bool afterRow = m_table.open && m_table.rowDone;
+    if (!afterRow && (!m_builder.paragraphEmpty() || m_listTextPending || m_pendingTabs > 0))
         paragraphEnd();
     if (section) {
         m_sectionPending = true;

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QImageReader>
 #include <QTextImageFormat>
@@ -271,6 +272,8 @@ private:
         auto it = m_fontIndex.constFind(font);
         if (it != m_fontIndex.constEnd())
             return *it;
+        if (m_looking)
+            return 0;
         const int index = int(m_fonts.size());
         m_fonts.append(font);
         m_fontIndex.insert(font, index);
@@ -290,6 +293,8 @@ private:
         auto it = m_colorIndex.constFind(rgb);
         if (it != m_colorIndex.constEnd())
             return *it;
+        if (m_looking)
+            return 0;
         m_colors.append(rgb);
         const int index = int(m_colors.size()); // entry 0 is "automatic"
         m_colorIndex.insert(rgb, index);
@@ -686,7 +691,7 @@ private:
             newLine();
             // A row of cells that span columns, as read: one \cell each;
             // otherwise one for each column, merged ones empty.
-            const bool perCell = !writtenPerColumn(table, r);
+            const bool perCell = rowWay(table, r) != RowWay::ColumnsAsRead;
             const bool skipFillers = perCell && cellsInRow(table, r) > 0;
             for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
@@ -790,6 +795,10 @@ private:
             return false;
         before = outermost(before);
         after = outermost(after);
+        // Only the bounds are looked at: the definitions name no font or
+        // colour the file would not have otherwise (a table in the notes,
+        // say, is written as paragraphs).
+        const QScopedValueRollback looking(m_looking, true);
         const QByteArray first = rowDef(*after, 0);
         return (rises(rowDef(*before, 0)) && rises(first))
                || cellxOf(rowDef(*before, before->rows() - 1)) == cellxOf(first);
@@ -828,12 +837,60 @@ private:
     /// ones empty, their merges as \clmgf and \clmrg): while its definition
     /// as read defines a cell for each column. Otherwise each cell is written
     /// once, as wide as the columns it spans, and fillers not at all.
-    bool writtenPerColumn(const QTextTable &table, int r)
+    /// How row `r` is written: with its definition as read and one \cell
+    /// for each column (merged ones empty, their merges as \clmgf and
+    /// \clmrg), while the definition defines a cell for each column; with
+    /// its definition as read and one \cell for each of its cells (as wide
+    /// as the columns it spans, fillers left out), while it defines as many
+    /// cells as the row has; with a made-up definition otherwise. Where the
+    /// table knows its columns' bounds as read (kTableGrid), a definition as
+    /// read is used only while its bounds are the cells' bounds.
+    enum class RowWay { ColumnsAsRead, CellsAsRead, MadeUp };
+    RowWay rowWay(const QTextTable &table, int r)
     {
         if (madeUpWhole(table))
-            return false;
+            return RowWay::MadeUp;
         const QByteArray raw = rawRowDef(table, r);
-        return raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns();
+        if (!raw.startsWith("\\trowd"))
+            return RowWay::MadeUp;
+        const QList<int> grid = table.format().property(docformat::kTableGrid).value<QList<int>>();
+        const bool gridKnown = grid.size() == table.columns() + 1;
+        const qsizetype cellx = raw.count("\\cellx");
+        if (cellx == table.columns())
+            return !gridKnown || boundsOf(raw) == std::vector<int>(grid.begin(), grid.end()) ? RowWay::ColumnsAsRead
+                                                                                            : RowWay::MadeUp;
+        if (cellx == cellsInRow(table, r))
+            return !gridKnown || boundsOf(raw) == cellBounds(table, r, grid) ? RowWay::CellsAsRead : RowWay::MadeUp;
+        return RowWay::MadeUp;
+    }
+
+    /// A row definition's bounds: its \trleft and its \cellx values.
+    static std::vector<int> boundsOf(const QByteArray &def)
+    {
+        std::vector<int> bounds{trleftOf(def)};
+        for (const QByteArray &w : def.split('\\'))
+            if (w.startsWith("cellx"))
+                bounds.push_back(w.mid(5).toInt());
+        return bounds;
+    }
+
+    /// The bounds of row `r`'s cells in a table of known column bounds:
+    /// where its first cell starts and where each ends, fillers left out.
+    static std::vector<int> cellBounds(const QTextTable &table, int r, const QList<int> &grid)
+    {
+        std::vector<int> bounds;
+        const bool skipFillers = cellsInRow(table, r) > 0;
+        for (int c = 0; c < table.columns();) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            const int next = std::max(c + 1, cell.column() + cell.columnSpan());
+            if (!(skipFillers && isFiller(cell))) {
+                if (bounds.empty())
+                    bounds.push_back(grid[c]);
+                bounds.push_back(grid[std::min<qsizetype>(next, grid.size() - 1)]);
+            }
+            c = next;
+        }
+        return bounds;
     }
 
     /// Whether every row of a table is written with a made-up definition:
@@ -871,9 +928,10 @@ private:
         const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
         const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
         const QStringList kept = format.property(docformat::kKeptTables).toStringList();
-        if (madeUpWhole(table))
+        const RowWay way = rowWay(table, r);
+        if (way == RowWay::MadeUp)
             return madeUpRowDef(table, r);
-        if (raw.startsWith("\\trowd") && raw.count("\\cellx") == table.columns() && !raw.contains("\\clvm")
+        if (way == RowWay::ColumnsAsRead && !raw.contains("\\clvm")
             && !raw.contains("\\clm")) {
             // No merge words as read: as read while the table merges none
             // of the row's cells either (the common case, and quick).
@@ -893,7 +951,7 @@ private:
             words << w;
         }
         QByteArray def;
-        if (!words.isEmpty() && words.front() == "trowd" && cellxCount == table.columns()) {
+        if (way == RowWay::ColumnsAsRead) {
             int column = 0;
             for (const QByteArray &w : words) {
                 if (w == "clvmgf" || w == "clvmrg" || w == "clmgf" || w == "clmrg")
@@ -903,7 +961,7 @@ private:
                 def += '\\' + w;
             }
             def = kept.isEmpty() ? def : renumbered(def, kept);
-        } else if (!words.isEmpty() && words.front() == "trowd" && cellxCount == cellsInRow(table, r)) {
+        } else {
             // Cells as wide as the columns they span: only the vertical
             // merges are the table's.
             int column = 0;
@@ -925,8 +983,6 @@ private:
                 def += '\\' + w;
             }
             def = kept.isEmpty() ? def : renumbered(def, kept);
-        } else {
-            def = madeUpRowDef(table, r);
         }
         return def;
     }
@@ -1227,7 +1283,7 @@ private:
     /// their numbers here.
     QByteArray renumbered(const QByteArray &raw, const QStringList &tables)
     {
-        QHash<int, int> fonts, colors;
+        QHash<int, QStringList> fonts, colors;
         for (const QString &entry : tables) {
             const QStringList parts = entry.split(QLatin1Char('\t'));
             bool ok = false;
@@ -1235,13 +1291,23 @@ private:
             if (!ok)
                 continue;
             if (entry.startsWith(QLatin1Char('f')) && parts.size() >= 3)
-                fonts.insert(n, fontIndex({parts.mid(2).join(QLatin1Char('\t')), parts[1].toInt()}));
+                fonts.insert(n, parts);
             else if (entry.startsWith(QLatin1Char('c')) && parts.size() >= 2)
-                colors.insert(n, parts[1].isEmpty() ? 0 : colorIndex(QColor(parts[1]).rgb()));
+                colors.insert(n, parts);
         }
+        // Only what the group names goes into this file's tables, when it
+        // is named first.
         return renumberTableRefs(raw, [&](TableRef kind, int n) {
-            const QHash<int, int> &map = kind == TableRef::Font ? fonts : colors;
-            return map.value(n, n);
+            if (kind == TableRef::Font) {
+                const auto font = fonts.constFind(n);
+                return font == fonts.constEnd()
+                           ? n
+                           : fontIndex({font->mid(2).join(QLatin1Char('\t')), font->at(1).toInt()});
+            }
+            const auto color = colors.constFind(n);
+            if (color == colors.constEnd())
+                return n;
+            return color->at(1).isEmpty() ? 0 : colorIndex(QColor(color->at(1)).rgb());
         });
     }
 
@@ -1344,6 +1410,7 @@ private:
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
     QHash<const QTextTable *, bool> m_madeUpWhole; ///< madeUpWhole(), once for each table
+    bool m_looking = false; ///< fonts and colours not yet named are not added
     QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
