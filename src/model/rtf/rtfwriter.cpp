@@ -1010,7 +1010,7 @@ private:
                 twips = std::max(15, int(9360 * width.rawValue() / 100));
             else
                 twips = 9360 / std::max(1, table.columns());
-            bounds.push_back(bounds.back() + twips);
+            bounds.push_back(int(std::min<qint64>(INT_MAX, qint64(bounds.back()) + twips)));
         }
         return bounds;
     }
