@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -687,11 +688,13 @@ private:
     {
         m_inTable = true;
         for (int r = 0; r < table.rows(); ++r) {
-            writeRowDef(table, r);
+            const RowWay way = rowWay(table, r);
+            m_out.append(rowDef(table, r, way));
+            m_needDelimiter = true;
             newLine();
             // A row of cells that span columns, as read: one \cell each;
             // otherwise one for each column, merged ones empty.
-            const bool perCell = rowWay(table, r) != RowWay::ColumnsAsRead;
+            const bool perCell = way != RowWay::ColumnsAsRead;
             const bool skipFillers = perCell && cellsInRow(table, r) > 0;
             for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
@@ -756,14 +759,20 @@ private:
     static int trleftOf(const QByteArray &def)
     {
         const qsizetype at = def.indexOf("\\trleft");
-        if (at < 0)
-            return 0;
-        qsizetype end = at + 7;
-        if (end < def.size() && def[end] == '-')
-            ++end;
-        while (end < def.size() && def[end] >= '0' && def[end] <= '9')
-            ++end;
-        return def.mid(at + 7, end - at - 7).toInt();
+        return at < 0 ? 0 : numberAt(def.constData() + at + 7, def.constData() + def.size());
+    }
+
+    /// The number a control word has at `from`, bounded as the reader
+    /// bounds it.
+    static int numberAt(const char *from, const char *end)
+    {
+        qint64 value = 0;
+        const bool negative = from < end && *from == '-';
+        from += negative;
+        for (; from < end && *from >= '0' && *from <= '9'; ++from)
+            if (value <= INT_MAX)
+                value = value * 10 + (*from - '0');
+        return int(std::clamp<qint64>(negative ? -value : value, qint64(INT_MIN), qint64(INT_MAX)));
     }
 
     /// Whether the cells of a row definition end further right each, right
@@ -864,13 +873,21 @@ private:
         return RowWay::MadeUp;
     }
 
-    /// A row definition's bounds: its \trleft and its \cellx values.
+    /// A row definition's bounds: its \trleft and its \cellx values (read
+    /// in place: a definition is a thousand bytes or more, for every row).
     static std::vector<int> boundsOf(const QByteArray &def)
     {
-        std::vector<int> bounds{trleftOf(def)};
-        for (const QByteArray &w : def.split('\\'))
-            if (w.startsWith("cellx"))
-                bounds.push_back(w.mid(5).toInt());
+        std::vector<int> bounds{0};
+        const char *p = def.constData();
+        const char *const end = p + def.size();
+        bool leftSeen = false;
+        while ((p = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p))))) {
+            ++p;
+            if (end - p >= 5 && std::memcmp(p, "cellx", 5) == 0)
+                bounds.push_back(numberAt(p + 5, end));
+            else if (!leftSeen && end - p >= 6 && std::memcmp(p, "trleft", 6) == 0)
+                bounds.front() = numberAt(p + 6, end), leftSeen = true;
+        }
         return bounds;
     }
 
@@ -913,22 +930,15 @@ private:
         return whole;
     }
 
-    void writeRowDef(const QTextTable &table, int r)
-    {
-        m_out.append(rowDef(table, r));
-        m_needDelimiter = true;
-    }
-
-    /// A row's definition: as read while it still defines as many cells as
-    /// the table has columns (its merge words replaced by the table's),
-    /// made up from the table's formats otherwise.
-    QByteArray rowDef(const QTextTable &table, int r)
+    /// A row's definition, written as rowWay() says: as read (its merge
+    /// words replaced by the table's) or made up from the table's formats.
+    QByteArray rowDef(const QTextTable &table, int r) { return rowDef(table, r, rowWay(table, r)); }
+    QByteArray rowDef(const QTextTable &table, int r, RowWay way)
     {
         const QTextTableFormat format = table.format();
         const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
         const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
         const QStringList kept = format.property(docformat::kKeptTables).toStringList();
-        const RowWay way = rowWay(table, r);
         if (way == RowWay::MadeUp)
             return madeUpRowDef(table, r);
         if (way == RowWay::ColumnsAsRead && !raw.contains("\\clvm")
