@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextDocument>
@@ -41,6 +42,34 @@ double medianKeystroke(RichEdit &edit, int pos)
         ms.push_back(keystroke(edit));
     }
     return benchdata::median(ms);
+}
+
+/// Median of twenty page-downs from the top, each drawn before the next, and
+/// a jump to the middle with its drawing.
+std::pair<double, double> scrollTimes(RichEdit &edit)
+{
+    QScrollBar *bar = edit.verticalScrollBar();
+    bar->setValue(0);
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    std::vector<double> ms;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        edit.viewport()->repaint();
+        QApplication::processEvents();
+        ms.push_back(msSince(t));
+    }
+    QElapsedTimer t;
+    t.start();
+    bar->setValue(bar->maximum() / 2);
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    const double jump = msSince(t);
+    bar->setValue(0);
+    QApplication::processEvents();
+    return {benchdata::median(ms), jump};
 }
 
 } // namespace
@@ -85,6 +114,9 @@ int main(int argc, char **argv)
         std::printf("LoadFile     %9.1f ms  %7.1f MB/s\n", load, mb / (load / 1000));
         std::printf("load+show    %9.1f ms  (first paint)\n", shown);
         std::printf("load+layout  %9.1f ms  (the whole document laid out)\n", laidOut);
+        const auto [page, jump] = scrollTimes(edit);
+        std::printf("scroll       %9.1f ms  a page down with its drawing, median of 20\n", page);
+        std::printf("scroll       %9.1f ms  to the middle with its drawing\n", jump);
 
         const QString out = QDir(dir).filePath(QStringLiteral("saved-%1-%2.rtf").arg(shape, size));
         t.restart();
