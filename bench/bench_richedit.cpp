@@ -1,15 +1,18 @@
 // bench_richedit [SHAPE] SIZE [DIR]: loads a generated document into a shown
-// rich text control and measures loading and showing it, saving, a keystroke
-// at its end and in its middle, and for the ordinary documents the whole
-// text, select-all plus bold, and a caret move to the end with its line
-// look-ups. SHAPE is one of gen_large.py's shapes (doc when left out); SIZE
-// is megabytes, or characters (formatrun) or paragraphs (paragraphs). For the
-// table shapes the keystroke in the middle is in a table cell (table) or in
-// the same text's paragraph (tabletext), and the output says which.
-// Run each size in its own process so that the peak memory is its own.
+// rich text control and measures loading and showing it, scrolling it (with
+// the marks of misspelled words drawn) and checking a screen's words once,
+// saving, a keystroke at its end and in its middle, and for the ordinary
+// documents the whole text, select-all plus bold, and a caret move to the
+// end with its line look-ups. SHAPE is one of gen_large.py's shapes (doc when
+// left out); SIZE is megabytes, or characters (formatrun) or paragraphs
+// (paragraphs). For the table shapes the keystroke in the middle is in a
+// table cell (table) or in the same text's paragraph (tabletext), and the
+// output says which. Run each size in its own process so that the peak
+// memory is its own.
 #include "benchdata.h"
 #include "system/errors.h"
 #include "widgets/richedit.h"
+#include "widgets/spellunderline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -117,6 +120,19 @@ int main(int argc, char **argv)
         const auto [page, jump] = scrollTimes(edit);
         std::printf("scroll       %9.1f ms  a page down with its drawing, median of 20\n", page);
         std::printf("scroll       %9.1f ms  to the middle with its drawing\n", jump);
+        if (SpellingService::instance().isOn()) {
+            // The words of a screen and one above and below, none known yet.
+            edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() * 3 / 4);
+            edit.viewport()->repaint();
+            t.restart();
+            edit.spelling()->checkNow();
+            const double check = msSince(t);
+            edit.viewport()->repaint();
+            std::printf("spelling     %9.1f ms  checking three screens of words, none known yet\n", check);
+            edit.verticalScrollBar()->setValue(0);
+        } else {
+            std::printf("spelling     off (no German dictionary)\n");
+        }
 
         const QString out = QDir(dir).filePath(QStringLiteral("saved-%1-%2.rtf").arg(shape, size));
         t.restart();

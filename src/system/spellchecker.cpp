@@ -9,7 +9,8 @@
 namespace {
 
 /// Enchant's broker and the dictionaries asked for so far (null: none for
-/// that tag). Dictionaries stay loaded until the program ends.
+/// that tag). A dictionary is loaded when a word is first checked in it and
+/// stays loaded until the program ends.
 class EnchantSpellChecker final : public SpellChecker
 {
 public:
@@ -24,7 +25,8 @@ public:
         enchant_broker_free(m_broker);
     }
 
-    bool hasDictionary(const QString &tag) override { return dict(tag) != nullptr; }
+    /// Whether a dictionary serves `tag`, without loading it.
+    bool hasDictionary(const QString &tag) override { return !resolved(tag).isEmpty(); }
 
     bool check(const QString &word, const QString &tag) override
     {
@@ -72,25 +74,39 @@ public:
     }
 
 private:
+    /// The dictionary loaded for `tag` (on first use), or null.
     EnchantDict *dict(const QString &tag)
     {
         auto it = m_dicts.constFind(tag);
         if (it != m_dicts.constEnd())
             return *it;
-        EnchantDict *d = request(tag);
+        const QByteArray name = resolved(tag);
+        EnchantDict *d = name.isEmpty() ? nullptr : enchant_broker_request_dict(m_broker, name.constData());
         m_dicts.insert(tag, d);
         return d;
     }
 
-    EnchantDict *request(const QString &tag)
+    /// The tag of the dictionary that serves `tag`: its own, else another
+    /// country's of the same language; empty when there is none.
+    QByteArray resolved(const QString &tag)
+    {
+        auto it = m_resolved.constFind(tag);
+        if (it != m_resolved.constEnd())
+            return *it;
+        const QByteArray name = resolve(tag);
+        m_resolved.insert(tag, name);
+        return name;
+    }
+
+    QByteArray resolve(const QString &tag)
     {
         if (!m_broker || tag.isEmpty())
-            return nullptr;
+            return {};
         const QByteArray wanted = tag.toUtf8();
         if (enchant_broker_dict_exists(m_broker, wanted.constData()))
-            return enchant_broker_request_dict(m_broker, wanted.constData());
-        // Another country's dictionary of the same language.
-        const QByteArray language = wanted.left(wanted.indexOf('_') < 0 ? wanted.size() : wanted.indexOf('_'));
+            return wanted;
+        const qsizetype underscore = wanted.indexOf('_');
+        const QByteArray language = underscore < 0 ? wanted : wanted.left(underscore);
         QByteArrayList candidates;
         enchant_broker_list_dicts(
             m_broker,
@@ -103,14 +119,15 @@ private:
         const QByteArray prefix = QByteArray(language).append('_');
         const QByteArray own = prefix + language.toUpper();
         if (candidates.contains(own))
-            return enchant_broker_request_dict(m_broker, own.constData());
+            return own;
         for (const QByteArray &c : std::as_const(candidates))
             if (c == language || c.startsWith(prefix))
-                return enchant_broker_request_dict(m_broker, c.constData());
-        return nullptr;
+                return c;
+        return {};
     }
 
     EnchantBroker *m_broker = nullptr;
+    QHash<QString, QByteArray> m_resolved;
     QHash<QString, EnchantDict *> m_dicts;
 };
 

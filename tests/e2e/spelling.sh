@@ -80,7 +80,8 @@ echo "ok: only \"Fehlr\" is marked"
 # The context menu on "Fehlr". Qt leaves popup menus out of the tree: their
 # items are read as a screen reader learns of them, as the keyboard moves
 # over them.
-a11y focus --app "$APP_PID" --seconds 60 >"$E2E_WORK/focus.txt" &
+# The listener runs as its own process (exec), so that it is stopped by its id.
+(exec "$_e2e_python" "$here/a11y.py" focus --app "$APP_PID" --seconds 60) >"$E2E_WORK/focus.txt" 2>&1 &
 focus_pid=$!
 e2e_on_cleanup "kill $focus_pid 2>/dev/null"
 sleep 1
