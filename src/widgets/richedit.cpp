@@ -873,7 +873,7 @@ void RichEdit::paintEvent(QPaintEvent *e)
 {
     QTextEdit::paintEvent(e);
     QPainter painter(viewport());
-    d->spelling->paint(painter);
+    d->spelling->paint(painter, e->rect());
 }
 
 bool RichEdit::event(QEvent *e)

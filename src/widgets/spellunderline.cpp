@@ -112,6 +112,8 @@ constexpr qint64 kCheckSliceMs = 30;
 /// Reading around a range of a paragraph: spelling::words reads up to 256
 /// characters beyond it and must see where that stretch ends.
 constexpr int kReadAround = 257;
+/// Paragraphs up to this length are read whole rather than through a cursor.
+constexpr int kCopyWhole = 4096;
 
 QPointF scrollOffset(const QTextEdit *edit)
 {
@@ -119,20 +121,50 @@ QPointF scrollOffset(const QTextEdit *edit)
 }
 
 /// The text of [from, to) of the document, without copying more of it.
-QString textOf(QTextDocument *doc, int from, int to)
+QString textOf(QTextCursor &c, int from, int to)
 {
-    QTextCursor c(doc);
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
     return c.selectedText();
 }
 
-QTextCharFormat formatAt(QTextDocument *doc, int position)
+QTextCharFormat formatAt(QTextCursor &c, int position)
 {
-    QTextCursor c(doc);
     c.setPosition(position + 1); // the format of the character before the cursor
     return c.charFormat();
 }
+
+/// The formats of a paragraph's characters, asked for from its start on:
+/// its fragments are walked along (a cursor's move also finds where the
+/// caret would be drawn, which costs more than all else here), and only far
+/// into a paragraph of many fragments the cursor is asked instead.
+class FormatWalker
+{
+public:
+    FormatWalker(const QTextBlock &block, QTextCursor &cursor) : m_it(block.begin()), m_cursor(cursor) {}
+
+    QTextCharFormat at(int position)
+    {
+        while (!m_cursorOnly && !m_it.atEnd()) {
+            const QTextFragment f = m_it.fragment();
+            if (position < f.position())
+                break;
+            if (position < f.position() + f.length())
+                return f.charFormat();
+            ++m_it;
+            if (++m_steps > kMaxSteps)
+                m_cursorOnly = true;
+        }
+        return formatAt(m_cursor, position);
+    }
+
+private:
+    static constexpr int kMaxSteps = 512;
+    QTextBlock::iterator m_it;
+    QTextCursor &m_cursor;
+    int m_steps = 0;
+    bool m_cursorOnly = false;
+};
 
 } // namespace
 
@@ -150,6 +182,7 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     if (doc->pageSize().isNull())
         return; // not laid out (a document being put in place)
+    QTextCursor cursor(doc); // one for all look-ups: each new one costs
     // Qt's hit test goes astray in the document's margin: ask within the
     // text, then step back to the first block that reaches the range.
     const qreal margin = doc->documentMargin();
@@ -161,7 +194,8 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
         if (!block.isVisible())
             continue;
         const QRectF rect = layout->blockBoundingRect(block);
-        if (rect.top() > bottom)
+        // A null rectangle: the layout is set aside while a large change runs.
+        if (rect.isNull() || rect.top() > bottom)
             break;
         const QTextLayout *tl = block.layout();
         if (rect.bottom() < top || !tl || tl->lineCount() == 0)
@@ -185,12 +219,17 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
         const int blockPos = block.position();
         const int readFrom = std::max(0, from - kReadAround);
         const int readTo = std::min(block.length() - 1, to + kReadAround);
-        const QString text = textOf(doc, blockPos + readFrom, blockPos + readTo);
+        // A paragraph of ordinary length is copied whole: moving a cursor
+        // costs more.
+        const QString text = block.length() <= kCopyWhole ? block.text().sliced(readFrom, readTo - readFrom)
+                                                          : textOf(cursor, blockPos + readFrom, blockPos + readTo);
         const QList<spelling::Word> words = spelling::words(text, from - readFrom, to - readFrom);
+        FormatWalker formats(block, cursor);
         for (const spelling::Word &w : words) {
             const int start = readFrom + int(w.start);
-            const QString language = spelling::languageOf(formatAt(doc, blockPos + start));
-            f(block, rect.topLeft(), start, int(w.length), text.sliced(w.start, w.length), language);
+            const QString language = spelling::languageOf(formats.at(blockPos + start));
+            if (!f(block, rect.topLeft(), start, int(w.length), text.sliced(w.start, w.length), language))
+                return;
         }
     }
 }
@@ -206,10 +245,10 @@ QList<SpellUnderline::Mark> SpellUnderline::visibleMarks() const
     forEachWord(top, bottom,
                 [&](const QTextBlock &block, QPointF, int start, int length, const QString &word,
                     const QString &language) {
-                    if (language.isEmpty() || service.knownDictionary(language) != true)
-                        return;
-                    if (service.known(word, language) == false)
+                    if (!language.isEmpty() && service.knownDictionary(language) == true
+                        && service.known(word, language) == false)
                         marks.append({block.position() + start, length, word, language});
+                    return true;
                 });
     return marks;
 }
@@ -227,15 +266,16 @@ void SpellUnderline::checkNow()
     bool asked = false;
     forEachWord(top, top + 3 * height,
                 [&](const QTextBlock &, QPointF, int, int, const QString &word, const QString &language) {
-                    if (more || language.isEmpty() || service.known(word, language))
-                        return;
+                    if (language.isEmpty() || service.known(word, language))
+                        return true;
                     if (clock.elapsed() > kCheckSliceMs) {
                         more = true;
-                        return;
+                        return false;
                     }
                     asked = true;
                     if (service.hasDictionary(language))
                         service.check(word, language);
+                    return true;
                 });
     if (more)
         m_timer.start(0);
@@ -243,30 +283,30 @@ void SpellUnderline::checkNow()
         m_edit->viewport()->update();
 }
 
-void SpellUnderline::paint(QPainter &painter)
+void SpellUnderline::paint(QPainter &painter, const QRect &area)
 {
     SpellingService &service = SpellingService::instance();
     if (!service.isOn())
         return;
     const QPointF offset = scrollOffset(m_edit);
-    const qreal top = offset.y();
-    const qreal bottom = top + m_edit->viewport()->height();
+    const qreal top = offset.y() + area.top();
+    const qreal bottom = offset.y() + area.bottom() + 1;
     bool unknown = false;
     QPainterPath waves;
     forEachWord(top, bottom,
                 [&](const QTextBlock &block, QPointF origin, int start, int length, const QString &word,
                     const QString &language) {
                     if (language.isEmpty())
-                        return;
+                        return true;
                     const std::optional<bool> dictionary = service.knownDictionary(language);
                     const std::optional<bool> right = dictionary == true ? service.known(word, language)
                                                                          : std::nullopt;
                     if (!dictionary || (*dictionary && !right)) {
                         unknown = true;
-                        return;
+                        return true;
                     }
                     if (!*dictionary || *right)
-                        return;
+                        return true;
                     const QTextLayout *tl = block.layout();
                     const int end = start + length;
                     for (int i = 0; i < tl->lineCount(); ++i) {
@@ -289,6 +329,7 @@ void SpellUnderline::paint(QPainter &painter)
                             waves.lineTo(x, up ? y - 1 : y + 1);
                         }
                     }
+                    return true;
                 });
     if (!waves.isEmpty()) {
         painter.save();
@@ -315,14 +356,15 @@ std::optional<SpellUnderline::Mark> SpellUnderline::markAt(const QPoint &viewpor
     const int inBlock = position - block.position();
     const int readFrom = std::max(0, inBlock - kReadAround);
     const int readTo = std::min(block.length() - 1, inBlock + kReadAround);
-    const QString text = textOf(doc, block.position() + readFrom, block.position() + readTo);
+    QTextCursor cursor(doc);
+    const QString text = textOf(cursor, block.position() + readFrom, block.position() + readTo);
     const int at = inBlock - readFrom;
     for (const spelling::Word &w : spelling::words(text, std::max(0, at - 1), std::min(int(text.size()), at + 1))) {
         if (at < w.start || at > w.start + w.length)
             continue;
         const int start = block.position() + readFrom + int(w.start);
         const QString word = text.sliced(w.start, w.length);
-        const QString language = spelling::languageOf(formatAt(doc, start));
+        const QString language = spelling::languageOf(formatAt(cursor, start));
         if (language.isEmpty() || !service.hasDictionary(language) || service.check(word, language))
             return std::nullopt;
         return Mark{start, int(w.length), word, language};
@@ -370,11 +412,11 @@ QList<QAction *> SpellUnderline::contextActions(const QPoint &viewportPos, QObje
 bool SpellUnderline::replace(const Mark &mark, const QString &text)
 {
     QTextDocument *doc = m_edit->document();
-    if (mark.position < 0 || mark.position + mark.length >= doc->characterCount()
-        || textOf(doc, mark.position, mark.position + mark.length) != mark.word)
-        return false;
-    const QTextCharFormat format = formatAt(doc, mark.position);
     QTextCursor c(doc);
+    if (mark.position < 0 || mark.position + mark.length >= doc->characterCount()
+        || textOf(c, mark.position, mark.position + mark.length) != mark.word)
+        return false;
+    const QTextCharFormat format = formatAt(c, mark.position);
     c.setPosition(mark.position);
     c.setPosition(mark.position + mark.length, QTextCursor::KeepAnchor);
     c.beginEditBlock();

@@ -11,6 +11,7 @@
 class QAction;
 class QPainter;
 class QPoint;
+class QRect;
 class QTextEdit;
 
 /// Spell checking of the program as a whole: whether it is on (one switch
@@ -96,12 +97,14 @@ public:
     /// word's format; false when the text there is no longer the word.
     bool replace(const Mark &mark, const QString &text);
 
-    /// Draws the marks over the view (from the control's paintEvent).
-    void paint(QPainter &painter);
+    /// Draws the marks within `area` of the view (from the control's
+    /// paintEvent, with the area it paints).
+    void paint(QPainter &painter, const QRect &area);
 
 private:
     /// The words of the range [top, bottom] of the document's coordinates,
-    /// with their language (empty: not checked), for `f`.
+    /// with their language (empty: not checked), for `f`, until it returns
+    /// false.
     template<typename F> void forEachWord(qreal top, qreal bottom, F f) const;
     QTextEdit *m_edit;
     QTimer m_timer;
