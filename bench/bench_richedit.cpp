@@ -12,6 +12,7 @@
 #include "benchdata.h"
 #include "system/errors.h"
 #include "widgets/richedit.h"
+#include "model/spelling.h"
 #include "widgets/spellunderline.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -117,10 +118,19 @@ int main(int argc, char **argv)
         std::printf("LoadFile     %9.1f ms  %7.1f MB/s\n", load, mb / (load / 1000));
         std::printf("load+show    %9.1f ms  (first paint)\n", shown);
         std::printf("load+layout  %9.1f ms  (the whole document laid out)\n", laidOut);
+        const bool spellingOn = SpellingService::instance().isOn();
+        if (spellingOn) {
+            // Loaded when the first word is checked, which is otherwise the
+            // first look at the screen after a moment.
+            t.restart();
+            SpellingService::instance().check(QStringLiteral("Rechtschreibung"), spelling::kDefaultLanguage);
+            std::printf("spelling     %9.1f ms  loading the German dictionary with the first word checked\n",
+                        msSince(t));
+        }
         const auto [page, jump] = scrollTimes(edit);
         std::printf("scroll       %9.1f ms  a page down with its drawing, median of 20\n", page);
         std::printf("scroll       %9.1f ms  to the middle with its drawing\n", jump);
-        if (SpellingService::instance().isOn()) {
+        if (spellingOn) {
             // The words of a screen and one above and below, none known yet.
             edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() * 3 / 4);
             edit.viewport()->repaint();

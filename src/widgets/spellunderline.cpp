@@ -120,12 +120,20 @@ QPointF scrollOffset(const QTextEdit *edit)
     return QPointF(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
 }
 
-/// The text of [from, to) of the document, without copying more of it.
-QString textOf(QTextCursor &c, int from, int to)
+/// The text of [from, to) of a paragraph: an ordinary one is copied whole,
+/// of a long one (a megabyte on one line) only the characters asked for. A
+/// cursor is no help: moving it lays out where the caret would be drawn,
+/// which in a long paragraph costs more than all else here.
+QString textOf(const QTextBlock &block, int from, int to)
 {
-    c.setPosition(from);
-    c.setPosition(to, QTextCursor::KeepAnchor);
-    return c.selectedText();
+    if (block.length() <= kCopyWhole)
+        return block.text().sliced(from, to - from);
+    const QTextDocument *doc = block.document();
+    QString text;
+    text.reserve(to - from);
+    for (int p = block.position() + from, end = block.position() + to; p < end; ++p)
+        text.append(doc->characterAt(p));
+    return text;
 }
 
 QTextCharFormat formatAt(QTextCursor &c, int position)
@@ -219,10 +227,7 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
         const int blockPos = block.position();
         const int readFrom = std::max(0, from - kReadAround);
         const int readTo = std::min(block.length() - 1, to + kReadAround);
-        // A paragraph of ordinary length is copied whole: moving a cursor
-        // costs more.
-        const QString text = block.length() <= kCopyWhole ? block.text().sliced(readFrom, readTo - readFrom)
-                                                          : textOf(cursor, blockPos + readFrom, blockPos + readTo);
+        const QString text = textOf(block, readFrom, readTo);
         const QList<spelling::Word> words = spelling::words(text, from - readFrom, to - readFrom);
         FormatWalker formats(block, cursor);
         for (const spelling::Word &w : words) {
@@ -357,7 +362,7 @@ std::optional<SpellUnderline::Mark> SpellUnderline::markAt(const QPoint &viewpor
     const int readFrom = std::max(0, inBlock - kReadAround);
     const int readTo = std::min(block.length() - 1, inBlock + kReadAround);
     QTextCursor cursor(doc);
-    const QString text = textOf(cursor, block.position() + readFrom, block.position() + readTo);
+    const QString text = textOf(block, readFrom, readTo);
     const int at = inBlock - readFrom;
     for (const spelling::Word &w : spelling::words(text, std::max(0, at - 1), std::min(int(text.size()), at + 1))) {
         if (at < w.start || at > w.start + w.length)
@@ -413,8 +418,11 @@ bool SpellUnderline::replace(const Mark &mark, const QString &text)
 {
     QTextDocument *doc = m_edit->document();
     QTextCursor c(doc);
+    const QTextBlock block = doc->findBlock(mark.position);
     if (mark.position < 0 || mark.position + mark.length >= doc->characterCount()
-        || textOf(c, mark.position, mark.position + mark.length) != mark.word)
+        || mark.position + mark.length >= block.position() + block.length()
+        || textOf(block, mark.position - block.position(), mark.position - block.position() + mark.length)
+               != mark.word)
         return false;
     const QTextCharFormat format = formatAt(c, mark.position);
     c.setPosition(mark.position);
