@@ -112,7 +112,8 @@ constexpr qint64 kCheckSliceMs = 30;
 /// Reading around a range of a paragraph: spelling::words reads up to 256
 /// characters beyond it and must see where that stretch ends.
 constexpr int kReadAround = 257;
-/// Paragraphs up to this length are read whole rather than through a cursor.
+/// Paragraphs up to this length are copied whole rather than character by
+/// character.
 constexpr int kCopyWhole = 4096;
 
 QPointF scrollOffset(const QTextEdit *edit)
@@ -142,36 +143,34 @@ QTextCharFormat formatAt(QTextCursor &c, int position)
     return c.charFormat();
 }
 
-/// The formats of a paragraph's characters, asked for from its start on:
-/// its fragments are walked along (a cursor's move also finds where the
-/// caret would be drawn, which costs more than all else here), and only far
-/// into a paragraph of many fragments the cursor is asked instead.
-class FormatWalker
+/// The languages of a paragraph's words, asked for from its start on: its
+/// fragments are walked along. (A cursor would find a format faster far
+/// into a paragraph of many formats, but each move of one lays out where the
+/// caret would be drawn, which after an edit costs more than the walk.)
+class LanguageWalker
 {
 public:
-    FormatWalker(const QTextBlock &block, QTextCursor &cursor) : m_it(block.begin()), m_cursor(cursor) {}
+    explicit LanguageWalker(const QTextBlock &block) : m_it(block.begin()) {}
 
-    QTextCharFormat at(int position)
+    QString at(int position)
     {
-        while (!m_cursorOnly && !m_it.atEnd()) {
+        for (; !m_it.atEnd(); ++m_it) {
             const QTextFragment f = m_it.fragment();
-            if (position < f.position())
-                break;
-            if (position < f.position() + f.length())
-                return f.charFormat();
-            ++m_it;
-            if (++m_steps > kMaxSteps)
-                m_cursorOnly = true;
+            if (position < f.position() + f.length()) {
+                if (f.position() != m_cachedAt) {
+                    m_cachedAt = f.position();
+                    m_cached = spelling::languageOf(f.charFormat());
+                }
+                return m_cached;
+            }
         }
-        return formatAt(m_cursor, position);
+        return spelling::kDefaultLanguage;
     }
 
 private:
-    static constexpr int kMaxSteps = 512;
     QTextBlock::iterator m_it;
-    QTextCursor &m_cursor;
-    int m_steps = 0;
-    bool m_cursorOnly = false;
+    int m_cachedAt = -1;
+    QString m_cached;
 };
 
 } // namespace
@@ -190,7 +189,6 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     if (doc->pageSize().isNull())
         return; // not laid out (a document being put in place)
-    QTextCursor cursor(doc); // one for all look-ups: each new one costs
     // Qt's hit test goes astray in the document's margin: ask within the
     // text, then step back to the first block that reaches the range.
     const qreal margin = doc->documentMargin();
@@ -229,10 +227,10 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
         const int readTo = std::min(block.length() - 1, to + kReadAround);
         const QString text = textOf(block, readFrom, readTo);
         const QList<spelling::Word> words = spelling::words(text, from - readFrom, to - readFrom);
-        FormatWalker formats(block, cursor);
+        LanguageWalker languages(block);
         for (const spelling::Word &w : words) {
             const int start = readFrom + int(w.start);
-            const QString language = spelling::languageOf(formats.at(blockPos + start));
+            const QString language = languages.at(blockPos + start);
             if (!f(block, rect.topLeft(), start, int(w.length), text.sliced(w.start, w.length), language))
                 return;
         }
