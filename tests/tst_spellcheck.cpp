@@ -118,6 +118,12 @@ void tst_SpellCheck::marks_data()
                                  << "Fehlr@12";
     QTest::newRow("language without dictionary") << QByteArray(R"({\rtf1 {\lang1080 Fehlr} Fehlr})")
                                                  << "Fehlr@6";
+    // A paragraph longer than the ones copied whole: read character by character.
+    QByteArray longParagraph = R"({\rtf1 {\lang2057 colour Welt} Fehlr)";
+    for (int i = 0; i < 900; ++i)
+        longParagraph += " Hallo";
+    longParagraph += "}";
+    QTest::newRow("long paragraph") << longParagraph << "Welt@7|Fehlr@12";
     QTest::newRow("word across formats")
         << QByteArray(R"({\rtf1 Feh{\b lr} Fehl{\i er}})") << "Fehlr@0";
 }
