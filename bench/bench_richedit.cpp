@@ -1,20 +1,25 @@
 // bench_richedit [SHAPE] SIZE [DIR]: loads a generated document into a shown
-// rich text control and measures loading and showing it, saving, a keystroke
-// at its end and in its middle, and for the ordinary documents the whole
-// text, select-all plus bold, and a caret move to the end with its line
-// look-ups. SHAPE is one of gen_large.py's shapes (doc when left out); SIZE
-// is megabytes, or characters (formatrun) or paragraphs (paragraphs). For the
-// table shapes the keystroke in the middle is in a table cell (table) or in
-// the same text's paragraph (tabletext), and the output says which.
-// Run each size in its own process so that the peak memory is its own.
+// rich text control and measures loading and showing it, scrolling it (with
+// the marks of misspelled words drawn) and checking a screen's words once,
+// saving, a keystroke at its end and in its middle, and for the ordinary
+// documents the whole text, select-all plus bold, and a caret move to the
+// end with its line look-ups. SHAPE is one of gen_large.py's shapes (doc when
+// left out); SIZE is megabytes, or characters (formatrun) or paragraphs
+// (paragraphs). For the table shapes the keystroke in the middle is in a
+// table cell (table) or in the same text's paragraph (tabletext), and the
+// output says which. Run each size in its own process so that the peak
+// memory is its own.
 #include "benchdata.h"
 #include "system/errors.h"
 #include "widgets/richedit.h"
+#include "model/spelling.h"
+#include "widgets/spellunderline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextDocument>
@@ -41,6 +46,34 @@ double medianKeystroke(RichEdit &edit, int pos)
         ms.push_back(keystroke(edit));
     }
     return benchdata::median(ms);
+}
+
+/// Median of twenty page-downs from the top, each drawn before the next, and
+/// a jump to the middle with its drawing.
+std::pair<double, double> scrollTimes(RichEdit &edit)
+{
+    QScrollBar *bar = edit.verticalScrollBar();
+    bar->setValue(0);
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    std::vector<double> ms;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        edit.viewport()->repaint();
+        QApplication::processEvents();
+        ms.push_back(msSince(t));
+    }
+    QElapsedTimer t;
+    t.start();
+    bar->setValue(bar->maximum() / 2);
+    edit.viewport()->repaint();
+    QApplication::processEvents();
+    const double jump = msSince(t);
+    bar->setValue(0);
+    QApplication::processEvents();
+    return {benchdata::median(ms), jump};
 }
 
 } // namespace
@@ -85,6 +118,31 @@ int main(int argc, char **argv)
         std::printf("LoadFile     %9.1f ms  %7.1f MB/s\n", load, mb / (load / 1000));
         std::printf("load+show    %9.1f ms  (first paint)\n", shown);
         std::printf("load+layout  %9.1f ms  (the whole document laid out)\n", laidOut);
+        const bool spellingOn = SpellingService::instance().isOn();
+        if (spellingOn) {
+            // Loaded when the first word is checked, which is otherwise the
+            // first look at the screen after a moment.
+            t.restart();
+            SpellingService::instance().check(QStringLiteral("Rechtschreibung"), spelling::kDefaultLanguage);
+            std::printf("spelling     %9.1f ms  loading the German dictionary with the first word checked\n",
+                        msSince(t));
+        }
+        const auto [page, jump] = scrollTimes(edit);
+        std::printf("scroll       %9.1f ms  a page down with its drawing, median of 20\n", page);
+        std::printf("scroll       %9.1f ms  to the middle with its drawing\n", jump);
+        if (spellingOn) {
+            // The words of a screen and one above and below, none known yet.
+            edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() * 3 / 4);
+            edit.viewport()->repaint();
+            t.restart();
+            edit.spelling()->checkNow();
+            const double check = msSince(t);
+            edit.viewport()->repaint();
+            std::printf("spelling     %9.1f ms  checking three screens of words, none known yet\n", check);
+            edit.verticalScrollBar()->setValue(0);
+        } else {
+            std::printf("spelling     off (no German dictionary)\n");
+        }
 
         const QString out = QDir(dir).filePath(QStringLiteral("saved-%1-%2.rtf").arg(shape, size));
         t.restart();

@@ -5,14 +5,14 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev libfontconfig-dev
+          qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev libfontconfig-dev libenchant-2-dev
           fonts-liberation fonts-dejavu-core fonts-dejavu-extra)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xdotool x11-utils xclip imagemagick poppler-utils pandoc
              clang libclang-rt-14-dev python3 libreoffice-writer-nogui
              dbus at-spi2-core python3-gi gir1.2-atspi-2.0
              desktop-file-utils appstream
-             openbox wmctrl adwaita-icon-theme locales x11-xkb-utils)
+             openbox wmctrl adwaita-icon-theme locales x11-xkb-utils hunspell-de-de)
 fi
 
 missing=()

@@ -127,6 +127,7 @@ void tst_DocWindow::menusAsDesigned_data()
     row("Zwischenablage1", "&Zwischenablage", QKeySequence(), "Gesicherte Zwischenablage anzeigen?");
     row("Symbolleisten1", "&Symbolleisten", QKeySequence(), "Symbolleisten anzeigen?");
     row("Statusleiste1", "Statusleiste", QKeySequence(), "Statusleiste anzeigen?");
+    row("Rechtschreibung1", "&Rechtschreibprüfung", QKeySequence(), "Rechtschreibung beim Tippen prüfen?");
     row("Hilfe1", "&Hilfe", QKeySequence(Qt::Key_F1), "Hilfe zu Velkor-Edit");
     row("Info1", "&Info...", QKeySequence(Qt::CTRL | Qt::Key_F1), "Programminfo");
 }

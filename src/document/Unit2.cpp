@@ -10,6 +10,7 @@
 #include "model/recovery.h"
 #include "model/textdocument.h"
 #include "widgets/richedit.h"
+#include "widgets/spellunderline.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -144,8 +145,11 @@ TForm2::TForm2(QWidget *parent, DocumentHost *host) : QWidget(parent), FHost(hos
     connect(RichEdit1, &RichEdit::OnSelectionChange, this, guard(this, &TForm2::RichEdit1SelectionChange));
     connect(RichEdit1, &RichEdit::OnKeyUp, this, guard(this, &TForm2::RichEdit1KeyUp));
     connect(RichEdit1, &RichEdit::OnMouseUp, this, guard(this, &TForm2::RichEdit1MouseUp));
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->exec(RichEdit1->viewport()->mapToGlobal(pos)); });
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        runGuarded([&] { PreparePopupMenu(pos); });
+        PopupMenu1->exec(RichEdit1->viewport()->mapToGlobal(pos));
+        RemoveSpellItems();
+    });
 }
 
 TForm2::~TForm2()
@@ -203,6 +207,13 @@ void TForm2::buildMenus()
         a->setCheckable(true);
         a->setChecked(true);
     }
+    Rechtschreibung1 = MakeItem(Ansicht1, "Rechtschreibung1", QStringLiteral("&Rechtschreibprüfung"), {},
+                                QStringLiteral("Rechtschreibung beim Tippen prüfen?"));
+    Rechtschreibung1->setCheckable(true);
+    Rechtschreibung1->setChecked(SpellingService::instance().isOn());
+    // One switch for every document: each window's item follows it.
+    connect(&SpellingService::instance(), &SpellingService::changed, Rechtschreibung1,
+            [this] { Rechtschreibung1->setChecked(SpellingService::instance().isOn()); });
 
     N4 = MakeMenu(this, "N4", QStringLiteral("&?"), QStringLiteral("Hilfe"), 10);
     Hilfe1 = MakeItem(N4, "Hilfe1", QStringLiteral("&Hilfe"), QKeySequence(Qt::Key_F1), QStringLiteral("Hilfe zu Velkor-Edit"));
@@ -234,6 +245,7 @@ void TForm2::buildMenus()
         {Zwischenablage1, &TForm2::Zwischenablage1Click},
         {Symbolleisten1, &TForm2::Symbolleisten1Click},
         {Statusleiste1, &TForm2::Statusleiste1Click},
+        {Rechtschreibung1, &TForm2::Rechtschreibung1Click},
         {Hilfe1, &TForm2::Hilfe1Click},
         {Info1, &TForm2::Info1Click},
     };
@@ -255,6 +267,23 @@ void TForm2::buildMenus()
     Lschen2 = popupItem("Lschen2", QStringLiteral("&Löschen"), &TForm2::Lschen1Click);
     N10 = MakeSeparator(PopupMenu1, "N10");
     Allesmakieren2 = popupItem("Allesmakieren2", QStringLiteral("&Alles makieren"), &TForm2::Allesmakieren1Click);
+}
+
+void TForm2::PreparePopupMenu(const QPoint &pos)
+{
+    RemoveSpellItems();
+    FSpellItems = RichEdit1->spelling()->contextActions(pos, PopupMenu1);
+    const QList<QAction *> items = PopupMenu1->actions();
+    PopupMenu1->insertActions(items.isEmpty() ? nullptr : items.first(), FSpellItems);
+}
+
+void TForm2::RemoveSpellItems()
+{
+    for (QAction *a : std::as_const(FSpellItems)) {
+        PopupMenu1->removeAction(a);
+        a->deleteLater();
+    }
+    FSpellItems.clear();
 }
 
 QString TForm2::Caption() const
@@ -295,6 +324,11 @@ void TForm2::FormCreate()
     for (const auto &[item, name] : views)
         if (ReadSetting(QString::fromLatin1(name)) == QLatin1String("0"))
             item->setChecked(false);
+    // Spell checking: as remembered; without a value, on when a German
+    // dictionary is installed.
+    const QString spellCheck = ReadSetting(QStringLiteral("SpellCheck"));
+    if (spellCheck == QLatin1String("0") || spellCheck == QLatin1String("1"))
+        SpellingService::instance().setOn(spellCheck == QLatin1String("1"));
     HandleCommandLine();
 }
 

@@ -62,11 +62,19 @@ public:
     QAction *Suchen2, *Ersetzen1, *Weitersuchen1;
     QAction *DatumZeit1;
     QAction *Zeilenumbruch1, *N7, *Sonderzeichen1, *Zwischenablage1, *Symbolleisten1, *Statusleiste1;
+    QAction *Rechtschreibung1;         // Ansicht: spell checking as you type, for every document
     QAction *Hilfe1, *N8, *Info1;
 
     // --- context menu of RichEdit1 ------------------------------------------
     QMenu *PopupMenu1;
     QAction *Rckgnig2, *N9, *Ausschneiden2, *Kopieren2, *Einfgen3, *Lschen2, *N10, *Allesmakieren2;
+    /// Puts the spelling items for the word at `pos` (viewport coordinates
+    /// of RichEdit1) on top of PopupMenu1, in place of earlier ones; none
+    /// when no misspelled word is there. The other items stay as they are.
+    void PreparePopupMenu(const QPoint &pos);
+    /// PopupMenu1 without spelling items again.
+    void RemoveSpellItems();
+    QList<QAction *> FSpellItems;      // the spelling items now on PopupMenu1
 
     // --- window keys while the focus is in this window -----------------------
     QAction *NextWindowKey;            // Ctrl+F6: the next document window
@@ -145,6 +153,7 @@ public:
     void Zwischenablage1Click();       // frame's clipboard history panel
     void Symbolleisten1Click();        // frame's toolbar and format bar
     void Statusleiste1Click();         // frame's status bar
+    void Rechtschreibung1Click();      // spell checking on or off, remembered (SpellCheck)
     void Drucken1Click();              // print dialog, then print
     void Druckereinrichten1Click();    // frame's printer set-up
     void Info1Click();                 // frame's about box

@@ -4,7 +4,9 @@
 #include "document/documenthost.h"
 #include "document/datetimetext.h"
 #include "widgets/designer.h"
+#include "system/settings.h"
 #include "widgets/richedit.h"
+#include "widgets/spellunderline.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -89,6 +91,13 @@ void TForm2::Symbolleisten1Click()
 void TForm2::Statusleiste1Click()
 {
     Host()->ShowArea(DocumentHost::Area::StatusBar, Statusleiste1->isChecked());
+}
+
+void TForm2::Rechtschreibung1Click()
+{
+    const bool on = Rechtschreibung1->isChecked();
+    SpellingService::instance().setOn(on);
+    WriteSetting(QStringLiteral("SpellCheck"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TForm2::Drucken1Click()

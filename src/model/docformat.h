@@ -139,6 +139,15 @@ constexpr int kTableGrid = QTextFormat::UserProperty + 53;
 /// table at the document's end: none of the file's.
 bool isTableGap(const QTextBlock &block);
 
+/// Character format: the text's language as RTF numbers it (\lang and, for
+/// East Asian text, \langfe: Windows language numbers, 1031 German, 1024
+/// none), absent where the file names none; kNoProof (true) for text the
+/// file marks as not to be proofed (\noproof). All three are written back
+/// as read, and spell checking follows them (spelling::languageOf).
+constexpr int kLanguage = QTextFormat::UserProperty + 60;
+constexpr int kLanguageFe = QTextFormat::UserProperty + 61;
+constexpr int kNoProof = QTextFormat::UserProperty + 62;
+
 /// The list format of a numbered level: `nfc` as RTF numbers it (0 decimal,
 /// 1 upper roman, 2 lower roman, 3 upper letter, 4 lower letter, 255 no
 /// number; others are shown as decimal), with the text before and after the

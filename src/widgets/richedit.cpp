@@ -12,6 +12,7 @@
 #include "widgets/busy.h"
 #include "widgets/linkopener.h"
 #include "widgets/longlines.h"
+#include "widgets/spellunderline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -149,6 +150,7 @@ struct RichEdit::Private
     QList<QKeySequence> routed;
     QMargins formatMargins;
     bool wrap = true;          ///< word wrap as set (the mode is a fixed width)
+    SpellUnderline *spelling = nullptr;
 
     /// Wrapped text is laid out at the width of the view, whatever the
     /// paragraphs' indents: one paragraph's indents never change where the
@@ -380,6 +382,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     const QTextCursor c = textCursor();
     d->lastAnchor = c.anchor();
     d->lastPosition = c.position();
+    d->spelling = new SpellUnderline(this);
 }
 
 RichEdit::~RichEdit() = default;
@@ -426,6 +429,7 @@ void RichEdit::SaveFile(const QString &path)
 }
 
 TextDocument *RichEdit::model() const { return d->model; }
+SpellUnderline *RichEdit::spelling() const { return d->spelling; }
 bool RichEdit::PlainText() const { return d->model->isPlainText(); }
 void RichEdit::SetPlainText(bool on) { d->model->setPlainText(on); }
 TextEncoding RichEdit::plainTextEncoding() const { return d->model->encoding(); }
@@ -863,6 +867,13 @@ void RichEdit::resizeEvent(QResizeEvent *e)
     // Also called for the view inside the frame, whose width the text takes.
     d->fitLayoutWidth();
     QTextEdit::resizeEvent(e);
+}
+
+void RichEdit::paintEvent(QPaintEvent *e)
+{
+    QTextEdit::paintEvent(e);
+    QPainter painter(viewport());
+    d->spelling->paint(painter, e->rect());
 }
 
 bool RichEdit::event(QEvent *e)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPrinter;
+class SpellUnderline;
 class QTextDocument;
 class TextDocument;
 
@@ -39,6 +40,8 @@ public:
 
     /// The document this control shows and edits.
     TextDocument *model() const;
+    /// The marks of misspelled words over the text, and their corrections.
+    SpellUnderline *spelling() const;
 
     /// Base font: its name, size, colour and style become the DefaultFormat.
     void SetFontName(const QString &name);
@@ -130,6 +133,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent *e) override;
+    /// The text, then the marks of misspelled words over it.
+    void paintEvent(QPaintEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     /// Ctrl+click on a link opens its target (see linkopener).

@@ -26,6 +26,14 @@ Usage (from a script that sourced lib.sh, `a11y ARGS` runs this file):
       `xdotool mousemove X Y click 1`; with --at, of the first character of
       the first TEXT in the match's text (a place in a document to click
       at); exit 1 if none
+  a11y.py extents [the options of find] [--at TEXT]
+      "X Y WIDTH HEIGHT": the screen rectangle of the first match; with --at,
+      of the characters of the first TEXT in the match's text together
+  a11y.py focus [--app APP] [--seconds N]
+      listens for N seconds (default 10) and prints each object that gets
+      the keyboard focus, in the format of dump, as it gets it. Popup menus
+      are no part of the tree (Qt leaves them out); what a screen reader
+      learns of their items is this: the item the keyboard moves to
   a11y.py do [the options of find] [--action NAME]
       runs an action of the first match (by default its first one, e.g.
       "Press" of a button or menu item); exit 1 if none matches or it has no
@@ -207,6 +215,48 @@ def cmd_center(args):
     return 0
 
 
+def cmd_extents(args):
+    obj = first_match(args)
+    if obj is None or "Component" not in interfaces_of(obj):
+        return 1
+    if args.at is None:
+        box = Atspi.Component.get_extents(obj, Atspi.CoordType.SCREEN)
+        print("%d %d %d %d" % (box.x, box.y, box.width, box.height))
+        return 0
+    offset = (text_of(obj) or "").find(args.at)
+    if offset < 0 or not args.at or "Text" not in interfaces_of(obj):
+        return 1
+    boxes = [Atspi.Text.get_character_extents(obj, i, Atspi.CoordType.SCREEN)
+             for i in range(offset, offset + len(args.at))]
+    left = min(b.x for b in boxes)
+    top = min(b.y for b in boxes)
+    right = max(b.x + b.width for b in boxes)
+    bottom = max(b.y + b.height for b in boxes)
+    print("%d %d %d %d" % (left, top, right - left, bottom - top))
+    return 0
+
+
+def cmd_focus(args):
+    def on_focus(event):
+        if not event.detail1:  # focus lost
+            return
+        source = event.source
+        if args.app is not None:
+            app = _safe(source.get_application)
+            if app is None or not (args.app == str(_safe(app.get_process_id, ""))
+                                   or (not args.app.isdigit() and args.app in name_of(app))):
+                return
+        print(describe(source), flush=True)
+
+    from gi.repository import GLib
+
+    listener = Atspi.EventListener.new(on_focus)
+    listener.register("object:state-changed:focused")
+    GLib.timeout_add(int(args.seconds * 1000), lambda: Atspi.event_quit() or False)
+    Atspi.event_main()
+    return 0
+
+
 def cmd_do(args):
     obj = first_match(args)
     if obj is None or "Action" not in interfaces_of(obj):
@@ -277,7 +327,7 @@ def main(argv):
     common(dump)
     dump.add_argument("--depth", type=int, default=MAX_DEPTH)
 
-    for command in ("find", "wait", "center", "do"):
+    for command in ("find", "wait", "center", "extents", "do"):
         p = sub.add_parser(command, help="%s objects by role, name or text" % command)
         common(p)
         p.add_argument("--role")
@@ -290,12 +340,17 @@ def main(argv):
             p.add_argument("--gone", action="store_true")
         if command == "do":
             p.add_argument("--action")
-        if command == "center":
+        if command in ("center", "extents"):
             p.add_argument("--at")
+
+    focus = sub.add_parser("focus", help="print what gets the keyboard focus")
+    focus.add_argument("--app", help="process id or part of the program's name")
+    focus.add_argument("--seconds", type=float, default=10.0)
 
     args = parser.parse_args(argv)
     return {"apps": cmd_apps, "dump": cmd_dump, "find": cmd_find, "wait": cmd_wait,
-            "center": cmd_center, "do": cmd_do}[args.command](args)
+            "center": cmd_center, "extents": cmd_extents, "focus": cmd_focus,
+            "do": cmd_do}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,7 @@ enum class Id : unsigned char {
     PnBullet, PnNumbered,
     // character
     Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, ColorFg, Hidden,
+    Lang, LangFe, NoProof, DefLang, DefLangFe,
     // paragraph
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, Fi, Li, Ri, Ls, Ilvl,
     Sb, Sa, Sl, SlMult, Tx, TabKind,
@@ -218,6 +219,11 @@ constexpr Keyword kKeywords[] = {
     {"fs", Kind::Value, Id::FontSize, 24},
     {"cf", Kind::Value, Id::ColorFg, 0},
     {"v", Kind::Toggle, Id::Hidden, 0},
+    {"lang", Kind::Value, Id::Lang, 0},
+    {"langfe", Kind::Value, Id::LangFe, 0},
+    {"noproof", Kind::Toggle, Id::NoProof, 0},
+    {"deflang", Kind::Value, Id::DefLang, 0},
+    {"deflangfe", Kind::Value, Id::DefLangFe, 0},
     // paragraph
     {"pard", Kind::Flag, Id::Pard, 0},
     {"ql", Kind::Flag, Id::AlignLeft, 0},
@@ -349,6 +355,7 @@ size_t CharStateHash::operator()(const CharState &s) const noexcept
     h ^= (s.bold ? 1u : 0u) | (s.italic ? 2u : 0u) | (s.underline ? 4u : 0u) | (s.strike ? 8u : 0u)
          | (s.hidden ? 16u : 0u);
     h ^= static_cast<size_t>(s.field) * 524287u;
+    h ^= (static_cast<size_t>(s.lang) << 20) ^ (static_cast<size_t>(s.langfe) << 36) ^ (s.noproof ? 32u : 0u);
     return h;
 }
 
@@ -871,6 +878,8 @@ void Interpreter::word(const Token &t)
         const int field = s.chr.field; // the text is still the field's result
         s.chr = CharState();
         s.chr.font = m_deff;
+        s.chr.lang = m_deflang;
+        s.chr.langfe = m_deflangfe;
         s.chr.field = field;
         break;
     }
@@ -880,6 +889,30 @@ void Interpreter::word(const Token &t)
     case Id::UnderlineNone: s.chr.underline = false; break;
     case Id::Strike: s.chr.strike = on; break;
     case Id::Hidden: s.chr.hidden = on; break;
+    case Id::Lang:
+        if (value >= 0 && value < 65536)
+            s.chr.lang = value;
+        break;
+    case Id::LangFe:
+        if (value >= 0 && value < 65536)
+            s.chr.langfe = value;
+        break;
+    case Id::NoProof: s.chr.noproof = on; break;
+    // The document's languages: those of text that names none.
+    case Id::DefLang:
+        if (value >= 0 && value < 65536) {
+            m_deflang = value;
+            if (m_stack.size() <= 2)
+                s.chr.lang = value;
+        }
+        break;
+    case Id::DefLangFe:
+        if (value >= 0 && value < 65536) {
+            m_deflangfe = value;
+            if (m_stack.size() <= 2)
+                s.chr.langfe = value;
+        }
+        break;
     case Id::Font:
         if (s.dest == Destination::FontTable) {
             m_currentFont = value;
@@ -2179,6 +2212,12 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
         f.setFontStrikeOut(s.strike);
+        if (s.lang > 0)
+            f.setProperty(docformat::kLanguage, s.lang);
+        if (s.langfe > 0)
+            f.setProperty(docformat::kLanguageFe, s.langfe);
+        if (s.noproof)
+            f.setProperty(docformat::kNoProof, true);
         if (s.field > 0)
             applyField(f, s.field);
         it = m_charFormats.emplace(s, f).first;

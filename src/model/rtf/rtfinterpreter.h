@@ -64,6 +64,9 @@ struct CharState
     bool strike = false;
     bool hidden = false;
     int field = 0; ///< the field whose result this is (1-based index in the reader's fields), 0 none
+    int lang = 0;   ///< \lang, 0 none
+    int langfe = 0; ///< \langfe, 0 none
+    bool noproof = false;
     bool operator==(const CharState &) const = default;
 };
 
@@ -388,6 +391,8 @@ private:
     int m_docCodePage = 1252;
     int m_charsetCodePage = 1252; // \ansi, \mac, \pc, \pca: the last fallback
     int m_deff = -1;
+    int m_deflang = 0;   ///< \deflang: the language of \plain text
+    int m_deflangfe = 0; ///< \deflangfe
     QByteArray m_hex;
 
     QHash<int, Font> m_fonts;

@@ -45,6 +45,9 @@ struct RunState
     int color = 0; ///< 0: automatic
     int style = 0;
     int codePage = 1252; ///< the font's: how its text is written
+    int lang = 0;        ///< \lang, 0: none given
+    int langfe = 0;      ///< \langfe, 0: none given
+    bool noproof = false;
 };
 
 /// An entry of the font table: a face in one character set.
@@ -313,6 +316,9 @@ private:
         s.halfPoints = docformat::rtfHalfPoints(f.sizeTwips);
         s.color = f.autoColor ? 0 : colorIndex(f.color.rgb());
         s.style = f.style;
+        s.lang = qt.intProperty(docformat::kLanguage);
+        s.langfe = qt.intProperty(docformat::kLanguageFe);
+        s.noproof = qt.boolProperty(docformat::kNoProof);
         return s;
     }
 
@@ -519,6 +525,14 @@ private:
         toggle(CharFormat::Italic, m_state.style, s.style, "\\i", "\\i0");
         toggle(CharFormat::Underline, m_state.style, s.style, "\\ul", "\\ulnone");
         toggle(CharFormat::StrikeOut, m_state.style, s.style, "\\strike", "\\strike0");
+        // Text without a language after text with one: \lang0, which the
+        // reader takes as none again.
+        if (s.lang != m_state.lang)
+            controlWord("\\lang", s.lang);
+        if (s.langfe != m_state.langfe)
+            controlWord("\\langfe", s.langfe);
+        if (s.noproof != m_state.noproof)
+            controlWord(s.noproof ? "\\noproof" : "\\noproof0");
         m_state = s;
     }
 
