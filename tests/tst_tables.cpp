@@ -273,6 +273,12 @@ void tst_Tables::rowsOfOtherWidths()
     caretAtStartOf(edit, 0, 0);
     press(edit, QStringLiteral("Tab"));
     QCOMPARE(caretCell(edit), QStringLiteral("1,0"));
+    // Tab and Shift+Tab pass the empty place before the third row's cell.
+    caretAtStartOf(edit, 1, 1);
+    press(edit, QStringLiteral("Tab"));
+    QCOMPARE(caretCell(edit), QStringLiteral("2,1"));
+    press(edit, QStringLiteral("Shift+Tab"));
+    QCOMPARE(caretCell(edit), QStringLiteral("1,1"));
     // Saved untouched, the rows come back as they were.
     const QString saved = dir.filePath(QStringLiteral("gespeichert.rtf"));
     edit.SaveFile(saved);

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QTextTable>
 #include <QVariantList>
 #include <cctype>
 #include <utility>
@@ -568,6 +569,11 @@ QTextCharFormat afterField(const QTextCharFormat &qt)
         f.clearProperty(kFieldOuter);
     }
     return f;
+}
+
+bool isTableFiller(const QTextTableCell &cell)
+{
+    return cell.format().boolProperty(kTableFiller) && cell.firstPosition() == cell.lastPosition();
 }
 
 bool isTableGap(const QTextBlock &block)

@@ -7,6 +7,8 @@
 #include <QTextCharFormat>
 #include <QTextListFormat>
 
+class QTextTableCell;
+
 /// How the program's formats live inside a QTextDocument. The RTF reader and
 /// writer and the rich text control all go through these helpers, so there is
 /// one convention:
@@ -138,6 +140,8 @@ constexpr int kTableGrid = QTextFormat::UserProperty + 53;
 /// table at the document's start or right after another table, or after a
 /// table at the document's end: none of the file's.
 bool isTableGap(const QTextBlock &block);
+/// An empty cell marked kTableFiller: a place no cell of the file takes.
+bool isTableFiller(const QTextTableCell &cell);
 
 /// Character format: the text's language as RTF numbers it (\lang and, for
 /// East Asian text, \langfe: Windows language numbers, 1031 German, 1024

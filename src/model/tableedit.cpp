@@ -1,5 +1,7 @@
 #include "model/tableedit.h"
 
+#include "model/docformat.h"
+
 #include <QTextCursor>
 #include <QTextTable>
 
@@ -21,7 +23,8 @@ bool moveToNextCell(QTextCursor &cursor, bool backwards)
                     return true; // the first cell: stays
                 column = table->columns() - 1;
             }
-        } while (table->cellAt(row, column).row() != row || table->cellAt(row, column).column() != column);
+        } while (table->cellAt(row, column).row() != row || table->cellAt(row, column).column() != column
+                 || docformat::isTableFiller(table->cellAt(row, column)));
     } else {
         column += cell.columnSpan();
         for (;;) {
@@ -35,9 +38,9 @@ bool moveToNextCell(QTextCursor &cursor, bool backwards)
                 }
             }
             const QTextTableCell next = table->cellAt(row, column);
-            if (next.row() == row && next.column() == column)
+            if (next.row() == row && next.column() == column && !docformat::isTableFiller(next))
                 break;
-            ++column; // covered by a merge
+            ++column; // covered by a merge, or a place no cell of the file takes
         }
     }
     cursor = table->cellAt(row, column).firstCursorPosition();

@@ -713,7 +713,7 @@ private:
             for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
                 const int next = perCell ? std::max(c + 1, cell.column() + cell.columnSpan()) : c + 1;
-                if (skipFillers && isFiller(cell)) {
+                if (skipFillers && docformat::isTableFiller(cell)) {
                     c = next;
                     continue;
                 }
@@ -827,12 +827,6 @@ private:
                || cellxOf(rowDef(*before, before->rows() - 1)) == cellxOf(first);
     }
 
-    /// The empty cell where a row starts after the table's left end: none
-    /// of the file's.
-    static bool isFiller(const QTextTableCell &cell)
-    {
-        return cell.format().boolProperty(docformat::kTableFiller) && cell.firstPosition() == cell.lastPosition();
-    }
 
     /// The cells of row `r` as the file has them: each one once, however
     /// many columns it spans, and no filler.
@@ -841,7 +835,7 @@ private:
         int cells = 0;
         for (int c = 0; c < table.columns();) {
             const QTextTableCell cell = table.cellAt(r, c);
-            cells += !isFiller(cell);
+            cells += !docformat::isTableFiller(cell);
             c = std::max(c + 1, cell.column() + cell.columnSpan());
         }
         return cells;
@@ -914,7 +908,7 @@ private:
         for (int c = 0; c < table.columns();) {
             const QTextTableCell cell = table.cellAt(r, c);
             const int next = std::max(c + 1, cell.column() + cell.columnSpan());
-            if (!(skipFillers && isFiller(cell))) {
+            if (!(skipFillers && docformat::isTableFiller(cell))) {
                 if (bounds.empty())
                     bounds.push_back(grid[c]);
                 bounds.push_back(grid[std::min<qsizetype>(next, grid.size() - 1)]);
@@ -994,7 +988,7 @@ private:
                     continue;
                 if (w.startsWith("cellx")) {
                     QTextTableCell cell = table.cellAt(r, column);
-                    while (isFiller(cell) && column + 1 < table.columns()) {
+                    while (docformat::isTableFiller(cell) && column + 1 < table.columns()) {
                         column = std::max(column + 1, cell.column() + cell.columnSpan());
                         cell = table.cellAt(r, column);
                     }
@@ -1053,7 +1047,7 @@ private:
         for (int c = 0; c < table.columns();) {
             const QTextTableCell cell = table.cellAt(r, c);
             const int next = std::max(c + 1, cell.column() + cell.columnSpan());
-            if (skipFillers && isFiller(cell)) {
+            if (skipFillers && docformat::isTableFiller(cell)) {
                 c = next;
                 continue;
             }
