@@ -85,12 +85,7 @@ void loadRtf(RichEdit &edit, const QByteArray &rtf, QTemporaryDir &dir)
 void loadTable(RichEdit &edit)
 {
     QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("tabelle.rtf")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(kTable);
-    f.close();
-    edit.LoadFile(f.fileName());
-    QVERIFY(tableOf(edit));
+    loadRtf(edit, kTable, dir);
 }
 
 void caretAtStartOf(RichEdit &edit, int row, int column)

@@ -960,14 +960,9 @@ private:
                 return kept.isEmpty() ? raw : renumbered(raw, kept);
         }
         QList<QByteArray> words;
-        int cellxCount = 0;
-        for (const QByteArray &w : raw.split('\\')) {
-            if (w.isEmpty())
-                continue;
-            if (w.startsWith("cellx"))
-                ++cellxCount;
-            words << w;
-        }
+        for (const QByteArray &w : raw.split('\\'))
+            if (!w.isEmpty())
+                words << w;
         QByteArray def;
         if (way == RowWay::ColumnsAsRead) {
             int column = 0;
