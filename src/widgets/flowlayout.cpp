@@ -1,0 +1,772 @@
+#include "widgets/flowlayout.h"
+
+#include "widgets/longlines.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QPixmap>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextObjectInterface>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt's layout counts in 1/64 pixels and turns reals into that by cutting.
+int64_t fixed(qreal r)
+{
+    return int64_t(int(r * qreal(64)));
+}
+
+qreal real(int64_t f)
+{
+    return qreal(f) / qreal(64);
+}
+
+constexpr int kDefaultDpi = 96;
+constexpr int kLazySliceMs = 5;
+
+/// Pictures in the text: the size the document gives them, or their own.
+class ImageHandler : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QTextImageFormat f = format.toImageFormat();
+        const QImage image = imageOf(doc, f);
+        const bool hasWidth = f.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = f.hasProperty(QTextFormat::ImageHeight);
+        QSizeF size(f.width(), f.height());
+        if (!hasWidth || !hasHeight) {
+            const QSizeF own = image.isNull() ? QSizeF(16, 16) : QSizeF(image.size()) / image.devicePixelRatio();
+            if (hasWidth && own.width() > 0)
+                size.setHeight(own.height() * size.width() / own.width());
+            else if (hasHeight && own.height() > 0)
+                size.setWidth(own.width() * size.height() / own.height());
+            else
+                size = own;
+        }
+        if (QAbstractTextDocumentLayout *layout = doc->documentLayout(); layout && layout->paintDevice()) {
+            const qreal scale = qreal(layout->paintDevice()->logicalDpiY()) / kDefaultDpi;
+            size *= scale;
+        }
+        return size;
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QImage image = imageOf(doc, format.toImageFormat());
+        if (!image.isNull())
+            painter->drawImage(rect, image);
+    }
+
+private:
+    static QImage imageOf(QTextDocument *doc, const QTextImageFormat &f)
+    {
+        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+        if (data.userType() == QMetaType::QImage)
+            return data.value<QImage>();
+        if (data.userType() == QMetaType::QPixmap)
+            return data.value<QPixmap>().toImage();
+        if (data.userType() == QMetaType::QByteArray)
+            return QImage::fromData(data.toByteArray());
+        return {};
+    }
+};
+
+} // namespace
+
+/// Partial sums over the paragraphs' heights (a Fenwick tree).
+struct FlowLayout::Tree
+{
+    std::vector<int64_t> t; // 1-based
+
+    void build(const std::vector<int64_t> &v)
+    {
+        const size_t n = v.size();
+        t.assign(n + 1, 0);
+        for (size_t i = 1; i <= n; ++i) {
+            t[i] += v[i - 1];
+            const size_t j = i + (i & (~i + 1));
+            if (j <= n)
+                t[j] += t[i];
+        }
+    }
+    int size() const { return int(t.size()) - 1; }
+    void add(int index, int64_t delta)
+    {
+        for (size_t i = size_t(index) + 1; i < t.size(); i += i & (~i + 1))
+            t[i] += delta;
+    }
+    /// Sum of the first `count` heights.
+    int64_t sum(int count) const
+    {
+        int64_t s = 0;
+        for (size_t i = size_t(count); i > 0; i -= i & (~i + 1))
+            s += t[i];
+        return s;
+    }
+    /// How many heights from the start add up to no more than y.
+    int countWithin(int64_t y) const
+    {
+        const size_t n = t.size() - 1;
+        size_t step = 1;
+        while (step * 2 <= n)
+            step *= 2;
+        size_t pos = 0;
+        for (; step > 0; step /= 2) {
+            if (pos + step <= n && t[pos + step] <= y) {
+                pos += step;
+                y -= t[pos];
+            }
+        }
+        return int(pos);
+    }
+};
+
+FlowLayout::FlowLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc), m_tree(new Tree)
+{
+    registerHandler(QTextFormat::ImageObject, new ImageHandler(this));
+}
+
+FlowLayout::~FlowLayout()
+{
+    delete m_tree;
+}
+
+bool FlowLayout::canLayOut(const QTextDocument &doc)
+{
+    return doc.rootFrame()->childFrames().isEmpty() && doc.pageSize().height() <= 0;
+}
+
+// ---------------------------------------------------------------- heights
+
+int64_t FlowLayout::marginBefore(const QTextBlock &block) const
+{
+    const QTextBlock previous = block.previous();
+    if (!previous.isValid())
+        return 0;
+    qreal margin = qMax(block.blockFormat().topMargin(), previous.blockFormat().bottomMargin());
+    if (margin > 0 && paintDevice())
+        margin *= qreal(paintDevice()->logicalDpiY()) / kDefaultDpi;
+    return fixed(margin);
+}
+
+int64_t FlowLayout::estimate(const QTextBlock &block, int number) const
+{
+    const qreal chars = block.length();
+    const qreal perLine = m_width > 0 ? std::max<qreal>(1, real(m_width) / m_charEstimate) : chars;
+    const int64_t lines = std::max<int64_t>(1, int64_t(std::ceil(chars / perLine)));
+    const int64_t margin = marginBefore(block);
+    m_margins[size_t(number)] = int32_t(margin);
+    return margin + lines * m_lineEstimate;
+}
+
+int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
+{
+    QTextDocument *doc = document();
+    const QTextBlockFormat format = block.blockFormat();
+    QTextLayout *tl = block.layout();
+    const Qt::LayoutDirection dir = block.textDirection();
+
+    qreal indentWidth = format.indent();
+    if (const QTextList *list = block.textList())
+        indentWidth += list->format().indent();
+    const qreal dpiScale = paintDevice() ? qreal(paintDevice()->logicalDpiY()) / kDefaultDpi : 1;
+    const int64_t indent = qFuzzyIsNull(indentWidth) ? 0 : fixed(indentWidth * dpiScale * doc->indentWidth());
+    int64_t extra = 0;
+    if (doc->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+        extra = fixed(QFontMetricsF(block.charFormat().font()).horizontalAdvance(QChar(0x21B5)));
+    const int64_t totalLeft = fixed(format.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
+    const int64_t totalRight = fixed(format.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
+
+    QTextOption option = doc->defaultTextOption();
+    option.setTextDirection(dir);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment align = doc->defaultTextOption().alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        align = format.alignment();
+    option.setAlignment(QStyle::visualAlignment(dir, align));
+    if (format.nonBreakableLines() || m_pageWidth < 0)
+        option.setWrapMode(QTextOption::ManualWrap);
+    // A run too long to look for a word's end in, again and again for each
+    // line, is broken anywhere: in this paragraph only.
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && block.length() > longlines::kLongRun
+        && longlines::hasLongRun(block.text()))
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    tl->setTextOption(option);
+    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    const int64_t l = totalLeft;
+    const int64_t r = m_width - totalRight;
+    const qreal scaling = (paintDevice() && paintDevice()->logicalDpiY() != kDefaultDpi)
+                              ? qreal(paintDevice()->logicalDpiY()) / kDefaultDpi
+                              : 1;
+    int64_t y = 0;
+    int64_t bottom = 0;
+    int64_t reach = 0;
+    bool firstLine = true;
+    tl->beginLayout();
+    while (true) {
+        QTextLine line = tl->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        int64_t left = l;
+        int64_t right = r;
+        if (firstLine) {
+            const int64_t textIndent = fixed(format.textIndent());
+            if (dir == Qt::LeftToRight)
+                left += textIndent;
+            else
+                right -= textIndent;
+            firstLine = false;
+        }
+        line.setLineWidth(real(right - left));
+        if (fixed(line.naturalTextWidth()) > right - left) {
+            // As Qt's layout does: a line that does not fit is laid out again
+            // broken anywhere, and the rest of the paragraph by words only.
+            line.setLineWidth(real(right - left));
+            if (fixed(line.naturalTextWidth()) > right - left) {
+                if (wordOrAnywhere) {
+                    option.setWrapMode(QTextOption::WrapAnywhere);
+                    tl->setTextOption(option);
+                }
+                line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(right - left)));
+                if (wordOrAnywhere) {
+                    option.setWrapMode(QTextOption::WordWrap);
+                    tl->setTextOption(option);
+                }
+            }
+        }
+        const qreal rawHeight = std::ceil(line.ascent() + line.descent() + line.leading());
+        const int64_t lineHeight = fixed(format.lineHeight(rawHeight, scaling));
+        const int64_t lineBottom = fixed(format.lineHeight(line.height(), scaling));
+        int64_t adjustment = 0;
+        if (format.lineHeightType() == QTextBlockFormat::FixedHeight)
+            adjustment = fixed(line.ascent() + qMax(line.leading(), qreal(0))) - (lineHeight * 4) / 5;
+        else if (format.lineHeightType() == QTextBlockFormat::MinimumHeight)
+            adjustment = fixed(line.height()) - lineHeight;
+        line.setPosition(QPointF(real(left), real(y - adjustment)));
+        bottom = y + lineBottom;
+        y += lineHeight;
+        reach = std::max(reach, fixed(line.x() + line.naturalTextWidth()) + totalRight);
+    }
+    y = std::max(y, bottom);
+    tl->endLayout();
+
+    const int64_t margin = marginBefore(block);
+    m_margins[size_t(number)] = int32_t(margin);
+    const int64_t height = margin + y;
+    const int64_t delta = height - m_heights[size_t(number)];
+    if (delta != 0) {
+        m_heights[size_t(number)] = height;
+        m_tree->add(number, delta);
+    }
+    m_laidOut[size_t(number)] = 1;
+    const int32_t over = int32_t(std::clamp<int64_t>(reach - m_width, 0, INT32_MAX));
+    const int32_t old = m_overflow[size_t(number)];
+    if (over != old) {
+        m_overflow[size_t(number)] = over;
+        if (over > m_widest)
+            m_widest = over;
+        else if (old == m_widest)
+            m_widestKnown = false;
+    }
+    return delta;
+}
+
+void FlowLayout::place(const QTextBlock &block, int number) const
+{
+    const int64_t y = m_top + m_tree->sum(number) + m_margins[size_t(number)];
+    block.layout()->setPosition(QPointF(real(m_x), real(y)));
+}
+
+void FlowLayout::ensureLaidOut(const QTextBlock &block, int number) const
+{
+    if (!m_laidOut[size_t(number)] || block.layout()->lineCount() == 0)
+        layOut(block, number);
+    place(block, number);
+}
+
+int FlowLayout::blockAt(int64_t y) const
+{
+    return std::min(m_tree->countWithin(y - m_top), int(m_heights.size()) - 1);
+}
+
+void FlowLayout::layOutThrough(int last) const
+{
+    if (m_nextLazy < 0 || m_nextLazy > last)
+        return;
+    QTextBlock block = document()->findBlockByNumber(m_nextLazy);
+    for (int n = m_nextLazy; n <= last && block.isValid(); ++n, block = block.next()) {
+        if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0)
+            layOut(block, n);
+    }
+    m_nextLazy = last + 1 < int(m_heights.size()) ? last + 1 : -1;
+    reportSize();
+}
+
+// ---------------------------------------------------------------- changes
+
+void FlowLayout::resize(int count)
+{
+    m_heights.assign(size_t(count), 0);
+    m_laidOut.assign(size_t(count), 0);
+    m_overflow.assign(size_t(count), 0);
+    m_margins.assign(size_t(count), 0);
+    m_widest = 0;
+    m_widestKnown = true;
+}
+
+void FlowLayout::relayoutAll()
+{
+    QTextDocument *doc = document();
+    m_pageWidth = doc->pageSize().width();
+    const QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    const int64_t frame = fixed(root.border()) + fixed(root.padding());
+    m_x = fixed(root.leftMargin()) + frame;
+    m_top = fixed(root.topMargin()) + frame;
+    m_bottom = fixed(root.bottomMargin()) + frame;
+    m_width = std::max<int64_t>(0, fixed(m_pageWidth) - 2 * frame - fixed(root.leftMargin()) - fixed(root.rightMargin()));
+    const QFontMetricsF metrics(doc->defaultFont());
+    m_lineEstimate = fixed(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
+    m_charEstimate = std::max<qreal>(1, metrics.averageCharWidth());
+
+    resize(doc->blockCount());
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n)
+        m_heights[size_t(n)] = estimate(b, n);
+    m_tree->build(m_heights);
+    m_nextLazy = m_heights.empty() ? -1 : 0;
+    // What a moment's work lays out is laid out at once: small documents
+    // never show an estimate.
+    QElapsedTimer t;
+    t.start();
+    QTextBlock b = doc->begin();
+    for (n = 0; b.isValid() && t.elapsed() < 2 * kLazySliceMs; b = b.next(), ++n)
+        layOut(b, n);
+    m_nextLazy = b.isValid() ? n : -1;
+    scheduleLazy();
+}
+
+void FlowLayout::documentChanged(int from, int oldLength, int length)
+{
+    QTextDocument *doc = document();
+    if (doc->pageSize().isNull())
+        return;
+    const int count = doc->blockCount();
+    const bool whole = (oldLength == 0 && length == doc->characterCount()) || int(m_heights.size()) == 0
+                       || doc->pageSize().width() != m_pageWidth;
+    if (whole) {
+        relayoutAll();
+        reportSize();
+        Q_EMIT update(QRectF(0, 0, qreal(INT_MAX), qreal(INT_MAX)));
+        return;
+    }
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(std::max(from, from + length - 1));
+    if (!last.isValid())
+        last = doc->lastBlock();
+    const int firstNumber = first.isValid() ? first.blockNumber() : 0;
+    const int lastNumber = last.blockNumber();
+    const int delta = count - int(m_heights.size());
+    if (delta != 0) {
+        // Paragraphs came or went: the entries of the changed range are
+        // replaced, the tree made anew (linear, but only for such edits).
+        const auto at = [&](auto &v) { return v.begin() + firstNumber; };
+        if (delta > 0) {
+            m_heights.insert(at(m_heights), size_t(delta), 0);
+            m_laidOut.insert(at(m_laidOut), size_t(delta), 0);
+            m_overflow.insert(at(m_overflow), size_t(delta), 0);
+            m_margins.insert(at(m_margins), size_t(delta), 0);
+        } else {
+            m_heights.erase(at(m_heights), at(m_heights) + (-delta));
+            m_laidOut.erase(at(m_laidOut), at(m_laidOut) + (-delta));
+            m_overflow.erase(at(m_overflow), at(m_overflow) + (-delta));
+            m_margins.erase(at(m_margins), at(m_margins) + (-delta));
+            m_widestKnown = false;
+        }
+        m_tree->build(m_heights);
+        if (m_nextLazy > firstNumber)
+            m_nextLazy = std::max(firstNumber, m_nextLazy + delta);
+    }
+    const int64_t oldTop = m_top + m_tree->sum(firstNumber);
+    // The changed paragraphs are laid out now when they are few; a change
+    // over many leaves them to the layout between events.
+    QTextBlock b = first;
+    constexpr int kAtOnce = 64;
+    const bool now = lastNumber - firstNumber < kAtOnce;
+    for (int n = firstNumber; n <= lastNumber && b.isValid(); ++n, b = b.next()) {
+        if (now) {
+            layOut(b, n);
+        } else {
+            b.clearLayout();
+            m_laidOut[size_t(n)] = 0;
+            const int64_t e = estimate(b, n);
+            m_tree->add(n, e - m_heights[size_t(n)]);
+            m_heights[size_t(n)] = e;
+            if (m_nextLazy < 0 || m_nextLazy > n)
+                m_nextLazy = n;
+        }
+    }
+    // The paragraph after the change keeps its lines; its margin may not.
+    if (b.isValid() && lastNumber + 1 < count) {
+        const int n = lastNumber + 1;
+        const int64_t margin = marginBefore(b);
+        if (margin != m_margins[size_t(n)]) {
+            m_tree->add(n, margin - m_margins[size_t(n)]);
+            m_heights[size_t(n)] += margin - m_margins[size_t(n)];
+            m_margins[size_t(n)] = int32_t(margin);
+        }
+    }
+    scheduleLazy();
+    reportSize();
+    const qreal top = real(oldTop);
+    Q_EMIT update(QRectF(0, top, qreal(INT_MAX), qreal(INT_MAX) - top));
+}
+
+void FlowLayout::scheduleLazy() const
+{
+    if (m_nextLazy >= 0 && !m_lazyTimer.isActive())
+        m_lazyTimer.start(0, const_cast<FlowLayout *>(this));
+}
+
+void FlowLayout::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_lazyTimer.timerId()) {
+        QAbstractTextDocumentLayout::timerEvent(event);
+        return;
+    }
+    if (m_nextLazy < 0) {
+        m_lazyTimer.stop();
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    int n = m_nextLazy;
+    QTextBlock b = document()->findBlockByNumber(n);
+    bool moved = false;
+    for (; b.isValid() && t.elapsed() < kLazySliceMs; b = b.next(), ++n) {
+        if (!m_laidOut[size_t(n)] || b.layout()->lineCount() == 0)
+            moved = layOut(b, n) != 0 || moved;
+    }
+    m_nextLazy = b.isValid() ? n : -1;
+    if (m_nextLazy < 0)
+        m_lazyTimer.stop();
+    reportSize();
+    if (moved)
+        Q_EMIT update(QRectF(0, 0, qreal(INT_MAX), qreal(INT_MAX)));
+}
+
+void FlowLayout::reportSize() const
+{
+    const QSizeF size = documentSize();
+    if (size != m_reportedSize) {
+        m_reportedSize = size;
+        Q_EMIT const_cast<FlowLayout *>(this)->documentSizeChanged(size);
+    }
+}
+
+// ---------------------------------------------------------------- questions
+
+QSizeF FlowLayout::documentSize() const
+{
+    if (!m_widestKnown) {
+        m_widest = m_overflow.empty() ? 0 : *std::max_element(m_overflow.begin(), m_overflow.end());
+        m_widestKnown = true;
+    }
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    const int64_t height = m_top + m_tree->sum(int(m_heights.size())) + m_bottom;
+    const int64_t width = m_x + m_width + m_widest + fixed(root.rightMargin()) + fixed(root.border())
+                          + fixed(root.padding());
+    return {real(width), real(height)};
+}
+
+int FlowLayout::pageCount() const
+{
+    return 1;
+}
+
+QRectF FlowLayout::frameBoundingRect(QTextFrame *frame) const
+{
+    if (frame != document()->rootFrame())
+        return {};
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF FlowLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (document()->pageSize().isNull() || !block.isValid() || m_heights.empty())
+        return {};
+    const int number = block.blockNumber();
+    if (number >= int(m_heights.size()))
+        return {};
+    ensureLaidOut(block, number);
+    const QTextLayout *tl = block.layout();
+    QRectF rect = tl->boundingRect();
+    rect.moveTopLeft(tl->position());
+    return rect;
+}
+
+int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    QTextDocument *doc = document();
+    if (m_heights.empty())
+        return -1;
+    const int64_t y = fixed(point.y());
+    // The first paragraph whose text does not end above the point: a point
+    // above its text (in the margin before it) is its start, one past the
+    // last paragraph the document's end, as in Qt's layout.
+    int number = y < m_top ? 0 : blockAt(y);
+    QTextBlock block = doc->findBlockByNumber(number);
+    int position = 0;
+    bool exact = false;
+    while (block.isValid()) {
+        ensureLaidOut(block, number);
+        const QTextLayout *tl = block.layout();
+        QRectF text = tl->boundingRect();
+        text.translate(tl->position());
+        if (real(y) < text.top()) {
+            position = block.position();
+            break;
+        }
+        if (real(y) > text.bottom()) {
+            position = block.position() + block.length();
+            block = block.next();
+            ++number;
+            continue;
+        }
+        const QPointF pos = QPointF(point.x(), real(y)) - tl->position();
+        int off = 0;
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const QRectF lr = line.naturalTextRect();
+            if (lr.top() > pos.y()) {
+                off = qMin(off, line.textStart());
+            } else if (lr.bottom() <= pos.y()) {
+                off = qMax(off, line.textStart() + line.textLength());
+            } else {
+                if (lr.left() <= pos.x() && lr.right() >= pos.x())
+                    exact = true;
+                off = accuracy == Qt::ExactHit ? line.xToCursor(pos.x(), QTextLine::CursorOnCharacter)
+                                               : line.xToCursor(pos.x());
+                break;
+            }
+        }
+        position = block.position() + off;
+        if (accuracy == Qt::ExactHit && !exact)
+            return -1;
+        return std::clamp(position, 0, doc->rootFrame()->lastPosition());
+    }
+    if (accuracy == Qt::ExactHit)
+        return -1;
+    return std::clamp(position, 0, doc->rootFrame()->lastPosition());
+}
+
+// ---------------------------------------------------------------- drawing
+
+void FlowLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    QTextDocument *doc = document();
+    if (m_heights.empty() || doc->pageSize().isNull())
+        return;
+    const QRectF clip = context.clip;
+    int number = clip.isValid() ? blockAt(fixed(clip.top())) : 0;
+    if (!clip.isValid())
+        layOutThrough(int(m_heights.size()) - 1);
+    for (QTextBlock block = doc->findBlockByNumber(number); block.isValid(); block = block.next(), ++number) {
+        ensureLaidOut(block, number);
+        if (clip.isValid() && block.layout()->position().y() > clip.bottom())
+            break;
+        drawBlock(painter, context, block);
+    }
+}
+
+void FlowLayout::drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block) const
+{
+    const QTextLayout *tl = block.layout();
+    QRectF r = tl->boundingRect();
+    r.translate(tl->position());
+    if (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom()))
+        return;
+    const QTextBlockFormat format = block.blockFormat();
+    const QBrush background = format.background();
+    if (background != Qt::NoBrush) {
+        QRectF rect = r;
+        if (m_pageWidth <= 0)
+            rect.setRight(documentSize().width() - document()->rootFrame()->frameFormat().rightMargin());
+        painter->save();
+        painter->setBrushOrigin(r.topLeft());
+        painter->fillRect(rect, background);
+        painter->restore();
+    }
+    QList<QTextLayout::FormatRange> selections;
+    const int blpos = block.position();
+    const int bllen = block.length();
+    const QTextCharFormat *selectionFormat = nullptr;
+    for (const Selection &range : context.selections) {
+        const int selStart = range.cursor.selectionStart() - blpos;
+        const int selEnd = range.cursor.selectionEnd() - blpos;
+        if (selStart < bllen && selEnd > 0 && selEnd > selStart) {
+            QTextLayout::FormatRange o;
+            o.start = selStart;
+            o.length = selEnd - selStart;
+            o.format = range.format;
+            selections.append(o);
+        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection)
+                   && block.contains(range.cursor.position())) {
+            QTextLayout::FormatRange o;
+            const QTextLine l = tl->lineForTextPosition(range.cursor.position() - blpos);
+            o.start = l.textStart();
+            o.length = l.textLength();
+            if (o.start + o.length == bllen - 1)
+                ++o.length;
+            o.format = range.format;
+            selections.append(o);
+        }
+        if (selStart < 0 && selEnd >= 1)
+            selectionFormat = &range.format;
+    }
+    if (const QTextList *list = block.textList(); list && list->format().style() != QTextListFormat::ListStyleUndefined)
+        drawListItem(painter, context, block, selectionFormat);
+
+    const QPen oldPen = painter->pen();
+    painter->setPen(context.palette.color(QPalette::Text));
+    const QRectF all(QPointF(0, 0), documentSize());
+    tl->draw(painter, QPointF(), selections, context.clip.isValid() ? (context.clip & all) : all);
+    if ((context.cursorPosition >= blpos && context.cursorPosition < blpos + bllen)
+        || (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty())) {
+        int cpos = context.cursorPosition;
+        if (cpos < -1)
+            cpos = tl->preeditAreaPosition() - (cpos + 2);
+        else
+            cpos -= blpos;
+        tl->drawCursor(painter, QPointF(), cpos, m_cursorWidth);
+    }
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+        const qreal width = format.lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth).value(r.width());
+        const QColor color = format.hasProperty(QTextFormat::BackgroundBrush)
+                                 ? qvariant_cast<QBrush>(format.property(QTextFormat::BackgroundBrush)).color()
+                                 : context.palette.color(QPalette::Inactive, QPalette::WindowText);
+        painter->setPen(color);
+        const qreal y = block.length() == 1 ? r.top() + r.height() / 2 : r.bottom();
+        const qreal middle = r.left() + r.width() / 2;
+        painter->drawLine(QLineF(middle - width / 2, y, middle + width / 2, y));
+    }
+    painter->setPen(oldPen);
+}
+
+void FlowLayout::drawListItem(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                              const QTextCharFormat *selectionFormat) const
+{
+    const QTextBlockFormat blockFormat = block.blockFormat();
+    const QTextCharFormat charFormat = QTextCursor(block).charFormat();
+    QFont font(charFormat.font());
+    if (paintDevice())
+        font = QFont(font, paintDevice());
+    const QFontMetrics metrics(font);
+    QTextList *list = block.textList();
+    int style = list->format().style();
+    if (blockFormat.hasProperty(QTextFormat::ListStyle))
+        style = QTextListFormat::Style(blockFormat.intProperty(QTextFormat::ListStyle));
+    const QTextLayout *layout = block.layout();
+    if (layout->lineCount() == 0)
+        return;
+    const QTextLine firstLine = layout->lineAt(0);
+    QPointF pos = layout->position().toPoint();
+    const Qt::LayoutDirection dir = block.textDirection();
+    {
+        const QRectF textRect = firstLine.naturalTextRect();
+        pos += textRect.topLeft().toPoint();
+        if (dir == Qt::RightToLeft)
+            pos.rx() += textRect.width();
+    }
+    QString itemText;
+    QSizeF size;
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        itemText = list->itemText(block);
+        size.setWidth(metrics.horizontalAdvance(itemText));
+        size.setHeight(metrics.height());
+        break;
+    case QTextListFormat::ListSquare:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListDisc:
+        size.setWidth(metrics.lineSpacing() / 3);
+        size.setHeight(size.width());
+        break;
+    default:
+        return;
+    }
+    QRectF r(pos, size);
+    qreal xoff = metrics.horizontalAdvance(QLatin1Char(' '));
+    if (dir == Qt::LeftToRight)
+        xoff = -xoff - size.width();
+    r.translate(xoff, (metrics.height() / 2) - (size.height() / 2));
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (selectionFormat) {
+        painter->setPen(QPen(selectionFormat->foreground(), 0));
+        painter->fillRect(r, selectionFormat->background());
+    } else {
+        QBrush fg = charFormat.foreground();
+        if (fg == Qt::NoBrush)
+            fg = context.palette.text();
+        painter->setPen(QPen(fg, 0));
+    }
+    const QBrush brush = context.palette.brush(QPalette::Text);
+    switch (style) {
+    case QTextListFormat::ListSquare:
+        painter->fillRect(r, brush);
+        break;
+    case QTextListFormat::ListCircle:
+        painter->setPen(QPen(brush, 0));
+        painter->drawEllipse(r.translated(0.5, 0.5));
+        break;
+    case QTextListFormat::ListDisc:
+        painter->setBrush(brush);
+        painter->setPen(Qt::NoPen);
+        painter->drawEllipse(r);
+        break;
+    default: {
+        QTextLayout number(itemText, font, paintDevice());
+        number.setCacheEnabled(true);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(dir);
+        number.setTextOption(option);
+        number.beginLayout();
+        QTextLine line = number.createLine();
+        if (line.isValid())
+            line.setLeadingIncluded(true);
+        number.endLayout();
+        number.draw(painter, QPointF(r.left(), pos.y()));
+        break;
+    }
+    }
+    painter->restore();
+}
+
+#include "flowlayout.moc"

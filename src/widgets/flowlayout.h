@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+
+#include <cstdint>
+#include <vector>
+
+/// The layout of a document of paragraphs (no tables or other frames).
+///
+/// Each paragraph is laid out alone, at the same places, line breaks and
+/// heights as Qt's own document layout gives it; where it lies follows from
+/// the heights of the paragraphs before it, kept as partial sums. An edit
+/// therefore lays out the paragraphs it touched and moves all later ones by
+/// the change in height without visiting them, where Qt's layout walks every
+/// paragraph after the edit (half a second in the middle of a million
+/// paragraphs).
+///
+/// Paragraphs not laid out yet count with an estimated height: the layout
+/// of a whole document is made between events, from the top, a few
+/// milliseconds at a time, and what is drawn, hit or asked for is laid out
+/// first. A long unbreakable run (a base64 block, a minified file) is
+/// wrapped anywhere in its own paragraph only; every other paragraph keeps
+/// its word wrapping.
+class FlowLayout : public QAbstractTextDocumentLayout
+{
+    Q_OBJECT
+    Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
+
+public:
+    explicit FlowLayout(QTextDocument *doc);
+    ~FlowLayout() override;
+
+    /// Whether this layout can lay out the document: no frame but the root.
+    static bool canLayOut(const QTextDocument &doc);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    int cursorWidth() const { return m_cursorWidth; }
+    void setCursorWidth(int width) { m_cursorWidth = width; }
+
+    /// Lays out the paragraphs from number `first` to `last` now, and every
+    /// paragraph before them whose height is still an estimate, so that
+    /// their places are final.
+    void layOutThrough(int last) const;
+    /// Whether every paragraph is laid out.
+    bool isComplete() const { return m_nextLazy < 0; }
+
+protected:
+    void documentChanged(int from, int oldLength, int length) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    struct Tree; // partial sums of the paragraphs' heights
+
+    void relayoutAll();
+    void resize(int count);
+    /// Lays out one paragraph and records its height; returns the change.
+    int64_t layOut(const QTextBlock &block, int number) const;
+    int64_t estimate(const QTextBlock &block, int number) const;
+    int64_t marginBefore(const QTextBlock &block) const;
+    void place(const QTextBlock &block, int number) const;
+    /// The number of the first paragraph whose text ends at or below y.
+    int blockAt(int64_t y) const;
+    void ensureLaidOut(const QTextBlock &block, int number) const;
+    void reportSize() const;
+    void drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block) const;
+    void drawListItem(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                      const QTextCharFormat *selectionFormat) const;
+    void scheduleLazy() const;
+
+    // In 1/64 pixels, as Qt's layout counts.
+    int64_t m_x = 0;      ///< left end of the text area
+    int64_t m_width = 0;  ///< width of the text area
+    int64_t m_top = 0;    ///< top of the first paragraph
+    int64_t m_bottom = 0; ///< below the last paragraph
+    qreal m_pageWidth = 0;
+
+    mutable std::vector<int64_t> m_heights;  ///< margin before plus the lines, per paragraph
+    mutable std::vector<uint8_t> m_laidOut;  ///< whether the height is the real one
+    mutable std::vector<int32_t> m_overflow; ///< how far a paragraph's lines reach past the text area
+    mutable std::vector<int32_t> m_margins;  ///< the margin before each paragraph
+    mutable Tree *m_tree = nullptr;
+    mutable int64_t m_widest = 0;       ///< largest m_overflow
+    mutable bool m_widestKnown = true;
+    mutable int m_nextLazy = -1;        ///< first paragraph that may still be an estimate, or -1
+    mutable QSizeF m_reportedSize;
+    mutable QBasicTimer m_lazyTimer;
+    int m_cursorWidth = 1;
+    int64_t m_lineEstimate = 0;
+    qreal m_charEstimate = 0;
+};

@@ -1,0 +1,313 @@
+// The paragraph layout against Qt's own: on random documents and after
+// random edits, the same lines in the same places, the same paragraph
+// rectangles, the same document size and the same answers to hit tests.
+#include "widgets/flowlayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
+
+#include <memory>
+
+namespace {
+
+QString randomWord(QRandomGenerator &rng)
+{
+    static const QStringList words = {
+        "der", "Straße", "ein", "Übermaß", "Textverarbeitung", "x", "Hallo,", "Welt.", "Rechtschreibprüfung",
+        "a\tb", "1234567890", "Donaudampfschifffahrtsgesellschaftskapitän", "—", "i", "WWWWWW", "(Klammer)",
+    };
+    return words[int(rng.bounded(words.size()))];
+}
+
+QString randomText(QRandomGenerator &rng, int words)
+{
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        if (i > 0)
+            text += rng.bounded(12) == 0 ? QString(QChar::LineSeparator) : QStringLiteral(" ");
+        text += randomWord(rng);
+    }
+    return text;
+}
+
+QTextCharFormat randomCharFormat(QRandomGenerator &rng)
+{
+    QTextCharFormat f;
+    static const int sizes[] = {8, 11, 14, 20, 36};
+    if (rng.bounded(3) == 0)
+        f.setFontPointSize(sizes[rng.bounded(5)]);
+    if (rng.bounded(4) == 0)
+        f.setFontWeight(QFont::Bold);
+    if (rng.bounded(5) == 0)
+        f.setFontItalic(true);
+    if (rng.bounded(6) == 0)
+        f.setFontFamilies({QStringLiteral("DejaVu Sans Mono")});
+    return f;
+}
+
+QTextBlockFormat randomBlockFormat(QRandomGenerator &rng)
+{
+    QTextBlockFormat f;
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+    if (rng.bounded(3) == 0)
+        f.setAlignment(aligns[rng.bounded(4)]);
+    if (rng.bounded(4) == 0)
+        f.setLeftMargin(rng.bounded(120));
+    if (rng.bounded(5) == 0)
+        f.setRightMargin(rng.bounded(120));
+    if (rng.bounded(4) == 0)
+        f.setTextIndent(int(rng.bounded(80)) - 30);
+    if (rng.bounded(4) == 0)
+        f.setTopMargin(rng.bounded(20));
+    if (rng.bounded(4) == 0)
+        f.setBottomMargin(rng.bounded(20));
+    if (rng.bounded(8) == 0)
+        f.setIndent(1 + int(rng.bounded(3)));
+    if (rng.bounded(6) == 0)
+        f.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    if (rng.bounded(10) == 0)
+        f.setLineHeight(30, QTextBlockFormat::FixedHeight);
+    if (rng.bounded(10) == 0)
+        f.setLineHeight(25, QTextBlockFormat::MinimumHeight);
+    if (rng.bounded(12) == 0)
+        f.setNonBreakableLines(true);
+    return f;
+}
+
+/// A document of `paragraphs` random paragraphs.
+void fill(QTextDocument &doc, QRandomGenerator &rng, int paragraphs)
+{
+    QTextCursor c(&doc);
+    for (int i = 0; i < paragraphs; ++i) {
+        if (i > 0)
+            c.insertBlock(randomBlockFormat(rng));
+        else
+            c.setBlockFormat(randomBlockFormat(rng));
+        if (rng.bounded(8) == 0) {
+            QTextListFormat list;
+            list.setStyle(rng.bounded(2) ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
+            c.createList(list);
+        }
+        const int runs = int(rng.bounded(4));
+        for (int r = 0; r < runs; ++r)
+            c.insertText(randomText(rng, int(rng.bounded(40))), randomCharFormat(rng));
+    }
+}
+
+/// One random edit, the same on both documents.
+void edit(QTextDocument &a, QTextDocument &b, QRandomGenerator &rng)
+{
+    const int length = a.characterCount() - 1;
+    const int at = int(rng.bounded(length + 1));
+    const int kind = int(rng.bounded(6));
+    const QString text = randomText(rng, 1 + int(rng.bounded(8)));
+    const QTextCharFormat cf = randomCharFormat(rng);
+    const QTextBlockFormat bf = randomBlockFormat(rng);
+    const int span = int(rng.bounded(std::max(1, std::min(200, length - at + 1))));
+    for (QTextDocument *doc : {&a, &b}) {
+        QTextCursor c(doc);
+        c.setPosition(at);
+        switch (kind) {
+        case 0:
+            c.insertText(text, cf);
+            break;
+        case 1:
+            c.setPosition(std::min(at + span, length), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            break;
+        case 2:
+            c.insertBlock();
+            break;
+        case 3:
+            c.setBlockFormat(bf);
+            break;
+        case 4:
+            c.setPosition(std::min(at + span, length), QTextCursor::KeepAnchor);
+            c.mergeCharFormat(cf);
+            break;
+        default:
+            c.insertText(QStringLiteral("x"));
+            break;
+        }
+    }
+}
+
+QString describe(const QTextLine &l)
+{
+    return QStringLiteral("line %1: %2+%3 at (%4, %5) w %6 nat %7 h %8")
+        .arg(l.lineNumber())
+        .arg(l.textStart())
+        .arg(l.textLength())
+        .arg(l.x())
+        .arg(l.y())
+        .arg(l.width())
+        .arg(l.naturalTextWidth())
+        .arg(l.height());
+}
+
+/// Everything the two layouts must agree on, as text to compare.
+QStringList describe(QTextDocument &doc)
+{
+    QStringList out;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    if (auto *flow = qobject_cast<FlowLayout *>(layout))
+        flow->layOutThrough(doc.blockCount() - 1);
+    else
+        layout->documentSize();
+    out << QStringLiteral("size %1 x %2").arg(layout->documentSize().width()).arg(layout->documentSize().height());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        const QTextBlockFormat f = b.blockFormat();
+        out << QStringLiteral("block %1 (%2, %3, %4, %5) [%6 %7 %8 %9 %10 %11 %12 %13]")
+                   .arg(b.blockNumber())
+                   .arg(r.x())
+                   .arg(r.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(f.leftMargin())
+                   .arg(f.rightMargin())
+                   .arg(f.textIndent())
+                   .arg(f.topMargin())
+                   .arg(f.bottomMargin())
+                   .arg(int(f.alignment()))
+                   .arg(f.indent() + (b.textList() ? b.textList()->format().indent() : 0))
+                   .arg(b.length());
+        const QTextLayout *tl = b.layout();
+        for (int i = 0; i < tl->lineCount(); ++i)
+            out << describe(tl->lineAt(i));
+    }
+    return out;
+}
+
+QStringList hits(QTextDocument &doc, QRandomGenerator rng)
+{
+    QStringList out;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    const QSizeF size = layout->documentSize();
+    for (int i = 0; i < 300; ++i) {
+        const QPointF p(rng.bounded(size.width() + 40) - 20, rng.bounded(size.height() + 60) - 30);
+        out << QStringLiteral("(%1, %2): %3 / %4")
+                   .arg(p.x())
+                   .arg(p.y())
+                   .arg(layout->hitTest(p, Qt::FuzzyHit))
+                   .arg(layout->hitTest(p, Qt::ExactHit));
+    }
+    return out;
+}
+
+/// The first place where two descriptions differ, for the failure message.
+QString firstDifference(const QStringList &a, const QStringList &b)
+{
+    QString found;
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            found += QStringLiteral("at %1: Qt \"%2\" / ours \"%3\"; ").arg(i).arg(a[i], b[i]);
+            if (i > 0)
+                return found;
+        }
+    }
+    if (!found.isEmpty())
+        return found;
+    return QStringLiteral("lengths %1 / %2").arg(a.size()).arg(b.size());
+}
+
+struct Pair
+{
+    QTextDocument qt;
+    std::unique_ptr<QTextDocument> ours;
+
+    Pair(QRandomGenerator &rng, int paragraphs, qreal width, qreal margin)
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(11);
+        // The same random document twice (a clone would lose the first
+        // paragraph's format).
+        ours = std::make_unique<QTextDocument>();
+        QRandomGenerator after = rng;
+        for (QTextDocument *doc : {&qt, ours.get()}) {
+            QRandomGenerator same = rng;
+            doc->setDefaultFont(font);
+            doc->setDocumentMargin(margin);
+            fill(*doc, same, paragraphs);
+            after = same;
+        }
+        rng = after;
+        ours->setDocumentLayout(new FlowLayout(ours.get()));
+        qt.setPageSize(QSizeF(width, -1));
+        ours->setPageSize(QSizeF(width, -1));
+    }
+};
+
+} // namespace
+
+class tst_FlowLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsQt_data();
+    void sameAsQt();
+    void sameAfterEdits_data();
+    void sameAfterEdits();
+};
+
+void tst_FlowLayout::sameAsQt_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("margin");
+    QTest::newRow("one paragraph") << 1u << 1 << 400.0 << 0.0;
+    QTest::newRow("many, wide") << 2u << 60 << 900.0 << 0.0;
+    QTest::newRow("many, narrow") << 3u << 60 << 120.0 << 0.0;
+    QTest::newRow("document margin") << 4u << 40 << 500.0 << 4.0;
+    QTest::newRow("too narrow for a word") << 5u << 30 << 30.0 << 0.0;
+    QTest::newRow("empty") << 6u << 0 << 300.0 << 0.0;
+}
+
+void tst_FlowLayout::sameAsQt()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, paragraphs);
+    QFETCH(qreal, width);
+    QFETCH(qreal, margin);
+    QRandomGenerator rng(seed);
+    Pair pair(rng, paragraphs, width, margin);
+    const QStringList qt = describe(pair.qt);
+    const QStringList ours = describe(*pair.ours);
+    QVERIFY2(qt == ours, qPrintable(firstDifference(qt, ours)));
+    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
+    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
+    QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
+}
+
+void tst_FlowLayout::sameAfterEdits_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 10; seed < 20; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void tst_FlowLayout::sameAfterEdits()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    Pair pair(rng, 40, 420, 0);
+    describe(pair.qt);
+    describe(*pair.ours);
+    for (int i = 0; i < 30; ++i) {
+        edit(pair.qt, *pair.ours, rng);
+        const QStringList qt = describe(pair.qt);
+        const QStringList ours = describe(*pair.ours);
+        QVERIFY2(qt == ours, qPrintable(QStringLiteral("edit %1: ").arg(i) + firstDifference(qt, ours)));
+    }
+}
+
+QTEST_MAIN(tst_FlowLayout)
+#include "tst_flowlayout.moc"
