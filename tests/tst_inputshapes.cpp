@@ -3,6 +3,7 @@
 // character, many tiny paragraphs, control characters. Their text and
 // positions must be exactly what the file holds, after loading and after a
 // save and reload, and a long line must still wrap at the window's edge.
+#include "widgets/longlines.h"
 #include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -47,6 +48,21 @@ QByteArray boldEveryOther(int length, QString *text)
 }
 
 /// Every line of every paragraph fits the width the document is laid out in.
+/// How each paragraph is wrapped: one holding a long run without blanks
+/// anywhere, every other one by words. Returns whether any is wrapped anywhere.
+bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
+{
+    bool any = false;
+    *right = true;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const bool anywhere = b.layout()->textOption().wrapMode() == QTextOption::WrapAnywhere;
+        any = any || anywhere;
+        if (anywhere != longlines::hasLongRun(b.text()))
+            *right = false;
+    }
+    return any;
+}
+
 bool linesFit(const QTextDocument &doc, qreal width)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
@@ -132,8 +148,13 @@ void tst_InputShapes::readThroughControl()
         const QByteArray what(when);
         QVERIFY2(e.GetText() == text, what.constData());
         QCOMPARE(e.TextLength(), n);
-        QCOMPARE(e.wordWrapMode(), wrapsAnywhere ? QTextOption::WrapAnywhere
-                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Only a paragraph holding a long run without blanks is broken
+        // anywhere; the others keep their words whole.
+        QCOMPARE(e.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e.LineFromChar(n); // lays every paragraph out
+        bool right = false;
+        QCOMPARE(wrapsLongRunsAnywhere(*e.document(), &right), wrapsAnywhere);
+        QVERIFY2(right, what.constData());
         e.SetSelection(n, 0);
         QCOMPARE(e.SelectionStart(), n);
         e.SetSelection(mid, len);
@@ -188,11 +209,27 @@ void tst_InputShapes::typedLongRunWrapsAnywhere()
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     edit.InsertPlainText(QStringLiteral("Ein ganz normaler Satz. "));
-    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString next = QStringLiteral("Ein zweiter Absatz mit einigen Wörtern, die umbrochen werden "
+                                        "müssen, denn er ist länger als eine Zeile des Fensters.");
+    edit.InsertPlainText(QStringLiteral("\r\n") + next);
+    edit.SetSelection(24, 0);
+    bool right = false;
+    edit.LineFromChar(edit.TextLength());
+    QVERIFY(!wrapsLongRunsAnywhere(*edit.document(), &right));
     edit.InsertPlainText(unbroken(4000));
-    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
-    QCOMPARE(edit.TextLength(), 24 + 4000);
-    QVERIFY(edit.LineFromChar(edit.TextLength()) > 20);
+    // That paragraph is broken anywhere, the next one still by words.
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(edit.TextLength(), 24 + 4000 + 2 + int(next.size()));
+    QVERIFY(edit.LineFromChar(24 + 4000) > 20);
+    QVERIFY(wrapsLongRunsAnywhere(*edit.document(), &right));
+    QVERIFY(right);
+    const QTextLayout *second = edit.document()->lastBlock().layout();
+    QVERIFY(second->lineCount() > 1);
+    for (int i = 0; i + 1 < second->lineCount(); ++i) {
+        const QString text = edit.document()->lastBlock().text();
+        const int end = second->lineAt(i).textStart() + second->lineAt(i).textLength();
+        QVERIFY2(text.at(end - 1) == QLatin1Char(' '), "a line of the second paragraph ends inside a word");
+    }
 
     const QString path = m_tmp.filePath(QStringLiteral("normal.txt"));
     {

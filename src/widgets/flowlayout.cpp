@@ -281,6 +281,7 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
         m_tree->add(number, delta);
     }
     m_laidOut[size_t(number)] = 1;
+    place(block, number);
     const int32_t over = int32_t(std::clamp<int64_t>(reach - m_width, 0, INT32_MAX));
     const int32_t old = m_overflow[size_t(number)];
     if (over != old) {

@@ -11,6 +11,7 @@
 #include "system/errors.h"
 #include "widgets/busy.h"
 #include "widgets/linkopener.h"
+#include "widgets/flowlayout.h"
 #include "widgets/longlines.h"
 #include "widgets/spellunderline.h"
 
@@ -90,8 +91,10 @@ struct LineCache
         const int have = int(cum.size()) - 1;
         if (have > block)
             return;
-        const QTextBlock target = doc->findBlockByNumber(block);
-        doc->documentLayout()->blockBoundingRect(target); // lays out up to it
+        if (auto *flow = qobject_cast<FlowLayout *>(doc->documentLayout()))
+            flow->layOutThrough(block);
+        else
+            doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(block)); // lays out up to it
         QTextBlock b = doc->findBlockByNumber(have);
         cum.reserve(size_t(block) + 2);
         for (int n = have; n <= block && b.isValid(); ++n, b = b.next()) {
@@ -173,6 +176,42 @@ struct RichEdit::Private
             q->setLineWrapMode(QTextEdit::FixedPixelWidth);
     }
 
+    /// Gives the document the layout that serves it: the paragraph layout
+    /// (an edit lays out what it touched, whatever the document's length)
+    /// while it holds paragraphs only and lines are wrapped, Qt's layout once
+    /// a table is in it or lines are not wrapped.
+    void chooseLayout(QTextDocument *doc, bool fresh = false)
+    {
+        const bool flow = wrap && FlowLayout::canLayOut(*doc);
+        // A document not shown yet may have no layout; asking would make one.
+        const bool isFlow = !fresh && qobject_cast<FlowLayout *>(doc->documentLayout()) != nullptr;
+        if (flow == isFlow)
+            return;
+        if (flow) {
+            doc->setDocumentLayout(new FlowLayout(doc));
+        } else {
+            doc->setDocumentLayout(nullptr); // drops ours; the document makes Qt's
+            doc->documentLayout();
+        }
+        if (flow && q->wordWrapMode() == QTextOption::WrapAnywhere)
+            q->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // long runs are wrapped per paragraph
+        lines.clear();
+    }
+
+    /// Moves to Qt's layout, after the change that brought a table in.
+    void leaveFlowOnceFramed(QTextDocument *doc)
+    {
+        if (layoutSwitchPending || !qobject_cast<FlowLayout *>(doc->documentLayout()) || FlowLayout::canLayOut(*doc))
+            return;
+        layoutSwitchPending = true;
+        QMetaObject::invokeMethod(q, [this, doc = QPointer<QTextDocument>(doc)] {
+            layoutSwitchPending = false;
+            if (doc && doc == q->document())
+                chooseLayout(doc);
+        }, Qt::QueuedConnection);
+    }
+    bool layoutSwitchPending = false;
+
     /// Follows the document the control holds now: the line cache, and the
     /// control's own signals, which listeners keep across LoadFile.
     void watch(QTextDocument *doc)
@@ -184,6 +223,7 @@ struct RichEdit::Private
                              [this, doc](int from, int, int added) {
                                  ++changeCount;
                                  lines.invalidateFrom(doc->findBlock(from).blockNumber());
+                                 leaveFlowOnceFramed(doc);
                                  wrapLongRunsAnywhere(doc, from, from + added);
                                  longlines::keepLongLayouts(*doc, from, from + added);
                              }),
@@ -205,6 +245,8 @@ struct RichEdit::Private
     /// blanks into it; this runs before the changed paragraph is laid out.
     void wrapLongRunsAnywhere(const QTextDocument *doc, int from, int to)
     {
+        if (qobject_cast<FlowLayout *>(doc->documentLayout()))
+            return; // it wraps such paragraphs anywhere itself
         if (q->wordWrapMode() != QTextOption::WrapAnywhere && longlines::hasLongRunBetween(*doc, from, to))
             q->setWordWrapMode(QTextOption::WrapAnywhere);
     }
@@ -213,7 +255,8 @@ struct RichEdit::Private
     /// laying out the document it replaces once more.
     void prepareWrapMode(const QTextDocument &doc)
     {
-        const QTextOption::WrapMode mode = longlines::wrapModeFor(doc);
+        const QTextOption::WrapMode mode = wrap && FlowLayout::canLayOut(doc) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                                              : longlines::wrapModeFor(doc);
         if (mode == q->wordWrapMode())
             return;
         q->setWordWrapMode(mode); // the document shown so far has a null page size: no layout
@@ -309,11 +352,15 @@ struct RichEdit::Private
     {
         QTextDocument *doc = q->document();
         doc->setDocumentLayout(new SetAsideLayout(doc)); // drops the old one
-        const auto restore = qScopeGuard([doc] {
+        const auto restore = qScopeGuard([this, doc] {
             // Without a layout the document makes a new one of its own,
             // which starts with the whole document.
-            doc->setDocumentLayout(nullptr);
-            doc->documentLayout();
+            if (wrap && FlowLayout::canLayOut(*doc)) {
+                doc->setDocumentLayout(new FlowLayout(doc));
+            } else {
+                doc->setDocumentLayout(nullptr);
+                doc->documentLayout();
+            }
         });
         change();
     }
@@ -369,6 +416,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     setFont(f);
     document()->setDefaultFont(f);
     d->fitLayoutWidth();
+    d->chooseLayout(document());
     setAcceptRichText(true);
     // The gutters of the format rectangle show the text background.
     setAutoFillBackground(true);
@@ -405,6 +453,7 @@ void RichEdit::LoadFile(const QString &path)
     // A null page size: the document is laid out once, at the control's width,
     // rather than first without one when it gets its layout.
     doc->setPageSize(QSizeF(0, 0));
+    d->chooseLayout(doc, true);
     std::unique_ptr<QTextDocument> old = d->model->adopt(std::move(loaded));
     setDocument(doc);
     old.reset(); // no longer shown
@@ -460,6 +509,7 @@ void RichEdit::SetWordWrap(bool on)
 {
     d->wrap = on;
     d->fitLayoutWidth();
+    d->chooseLayout(document());
     d->lines.clear();
 }
 
