@@ -140,6 +140,10 @@ constexpr int kDeferredLayoutChars = 100000;
 /// What a format change over much text is called while it runs.
 const QString kFormatting = QStringLiteral("Formatieren");
 
+/// Whether documents of paragraphs get the paragraph layout (benchmarks
+/// compare with Qt's).
+static bool paragraphLayoutAllowed = true;
+
 struct RichEdit::Private
 {
     RichEdit *q = nullptr;
@@ -180,9 +184,11 @@ struct RichEdit::Private
     /// (an edit lays out what it touched, whatever the document's length)
     /// while it holds paragraphs only and lines are wrapped, Qt's layout once
     /// a table is in it or lines are not wrapped.
+    bool wantsFlow(const QTextDocument &doc) const { return paragraphLayoutAllowed && wrap && FlowLayout::canLayOut(doc); }
+
     void chooseLayout(QTextDocument *doc, bool fresh = false)
     {
-        const bool flow = wrap && FlowLayout::canLayOut(*doc);
+        const bool flow = wantsFlow(*doc);
         // A document not shown yet may have no layout; asking would make one.
         const bool isFlow = !fresh && qobject_cast<FlowLayout *>(doc->documentLayout()) != nullptr;
         if (flow == isFlow)
@@ -255,8 +261,8 @@ struct RichEdit::Private
     /// laying out the document it replaces once more.
     void prepareWrapMode(const QTextDocument &doc)
     {
-        const QTextOption::WrapMode mode = wrap && FlowLayout::canLayOut(doc) ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                                                              : longlines::wrapModeFor(doc);
+        const QTextOption::WrapMode mode = wantsFlow(doc) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                          : longlines::wrapModeFor(doc);
         if (mode == q->wordWrapMode())
             return;
         q->setWordWrapMode(mode); // the document shown so far has a null page size: no layout
@@ -355,7 +361,7 @@ struct RichEdit::Private
         const auto restore = qScopeGuard([this, doc] {
             // Without a layout the document makes a new one of its own,
             // which starts with the whole document.
-            if (wrap && FlowLayout::canLayOut(*doc)) {
+            if (wantsFlow(*doc)) {
                 doc->setDocumentLayout(new FlowLayout(doc));
             } else {
                 doc->setDocumentLayout(nullptr);
@@ -434,6 +440,11 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
 }
 
 RichEdit::~RichEdit() = default;
+
+void RichEdit::setParagraphLayoutAllowed(bool allowed)
+{
+    paragraphLayoutAllowed = allowed;
+}
 
 // ---------------------------------------------------------------- files
 

@@ -30,6 +30,11 @@ public:
     explicit RichEdit(QWidget *parent = nullptr);
     ~RichEdit() override;
 
+    /// Whether controls made from now on lay out documents of paragraphs
+    /// with the paragraph layout (the default) or always with Qt's; for
+    /// benchmarks that compare the two.
+    static void setParagraphLayoutAllowed(bool allowed);
+
     // Files. Failures raise Failure with German messages.
     void LoadFile(const QString &path);
     void SaveFile(const QString &path);
