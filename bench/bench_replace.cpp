@@ -84,7 +84,7 @@ int main(int argc, char **argv)
             t.start();
             const double cpu = cpuMs();
             QTextDocument *doc = edit->document();
-            doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+            benchdata::layOutWhole(*doc);
             std::printf("laying out the whole document once             %9.2f ms (CPU %.0f ms)\n", msSince(t),
                         cpuMs() - cpu);
         }
@@ -169,6 +169,11 @@ int main(int argc, char **argv)
             times.push_back(msSince(t));
             std::printf("replace-all run %d: %d replaced, %.1f ms (CPU %.0f ms)\n", i + 1, replaced, times.back(),
                         cpuMs() - cpu);
+            // What is not on screen is laid out between events; here at once.
+            QElapsedTimer rest;
+            rest.start();
+            benchdata::layOutWhole(*edit->document());
+            std::printf("  the rest of the layout after it: %.1f ms\n", msSince(rest));
             if (replaced != matches) {
                 std::fprintf(stderr, "expected %d replacements\n", matches);
                 return 1;

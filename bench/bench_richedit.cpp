@@ -114,7 +114,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         edit.viewport()->repaint();
         const double shown = msSince(t);
-        edit.document()->documentLayout()->documentSize(); // the rest of the layout, done lazily otherwise
+        benchdata::layOutWhole(*edit.document()); // the rest of the layout, done lazily otherwise
         const double laidOut = msSince(t);
         std::printf("file %s (%.1f MB, %d paragraphs, %d characters)\n", qPrintable(input), mb,
                     edit.document()->blockCount(), edit.TextLength());

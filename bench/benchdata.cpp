@@ -1,7 +1,11 @@
 #include "benchdata.h"
 
 #include "system/allocator.h"
+#include "widgets/flowlayout.h"
 #include "widgets/richedit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +119,14 @@ double keystroke(RichEdit &edit)
     edit.viewport()->repaint();
     QApplication::processEvents();
     return msSince(t);
+}
+
+void layOutWhole(QTextDocument &doc)
+{
+    if (auto *flow = qobject_cast<FlowLayout *>(doc.documentLayout()))
+        flow->layOutThrough(doc.blockCount() - 1);
+    else
+        doc.documentLayout()->documentSize();
 }
 
 } // namespace benchdata

@@ -8,6 +8,8 @@
 
 class RichEdit;
 
+class QTextDocument;
+
 namespace benchdata {
 
 /// Prepares the process as the program prepares itself (the allocator's
@@ -46,5 +48,9 @@ double median(std::vector<double> v);
 /// Types one character at the caret the way a key press does and waits until
 /// the control has laid it out and painted; its milliseconds.
 double keystroke(RichEdit &edit);
+
+/// Lays out the whole document now, whichever layout it has (both lay out
+/// what is not on screen between events otherwise).
+void layOutWhole(QTextDocument &doc);
 
 } // namespace benchdata

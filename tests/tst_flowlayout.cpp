@@ -2,9 +2,14 @@
 // random edits, the same lines in the same places, the same paragraph
 // rectangles, the same document size and the same answers to hit tests.
 #include "widgets/flowlayout.h"
+#include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -94,10 +99,31 @@ void fill(QTextDocument &doc, QRandomGenerator &rng, int paragraphs)
             list.setStyle(rng.bounded(2) ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
             c.createList(list);
         }
+        if (rng.bounded(10) == 0) {
+            QTextBlockFormat shaded = c.blockFormat();
+            shaded.setBackground(QColor(255, 240, 200));
+            c.setBlockFormat(shaded);
+        }
         const int runs = int(rng.bounded(4));
-        for (int r = 0; r < runs; ++r)
+        for (int r = 0; r < runs; ++r) {
             c.insertText(randomText(rng, int(rng.bounded(40))), randomCharFormat(rng));
+            if (rng.bounded(12) == 0) {
+                QTextImageFormat picture;
+                picture.setName(QStringLiteral("bild://1"));
+                if (rng.bounded(2))
+                    picture.setWidth(30);
+                c.insertImage(picture);
+            }
+        }
     }
+}
+
+/// The picture the documents show.
+void addPicture(QTextDocument &doc)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("bild://1")), image);
 }
 
 /// One random edit, the same on both documents.
@@ -234,6 +260,7 @@ struct Pair
             QRandomGenerator same = rng;
             doc->setDefaultFont(font);
             doc->setDocumentMargin(margin);
+            addPicture(*doc);
             fill(*doc, same, paragraphs);
             after = same;
         }
@@ -243,6 +270,60 @@ struct Pair
         ours->setPageSize(QSizeF(width, -1));
     }
 };
+
+/// The document drawn as the text control draws it: a selection, the
+/// caret, the palette's text colour; within `clip` if it is valid.
+QImage drawn(QTextDocument &doc, int selectionStart, int selectionEnd, int caret, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    if (auto *flow = qobject_cast<FlowLayout *>(layout))
+        flow->layOutThrough(doc.blockCount() - 1);
+    const QSize size = layout->documentSize().toSize() + QSize(1, 1);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = caret;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, QColor(20, 20, 20));
+    QAbstractTextDocumentLayout::Selection selection;
+    selection.cursor = QTextCursor(&doc);
+    selection.cursor.setPosition(selectionStart);
+    selection.cursor.setPosition(selectionEnd, QTextCursor::KeepAnchor);
+    selection.format.setBackground(QColor(0, 0, 160));
+    selection.format.setForeground(Qt::white);
+    context.selections.append(selection);
+    if (clip.isValid())
+        painter.setClipRect(clip);
+    layout->draw(&painter, context);
+    return image;
+}
+
+/// Where two drawings of the same size differ, for the failure message.
+QString whereDifferent(const QImage &a, const QImage &b)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+    }
+    if (qEnvironmentVariableIsSet("FLOWLAYOUT_DUMP")) {
+        const QRect around = box.adjusted(-150, -40, 150, 40);
+        a.copy(around).scaled(around.size() * 2).save(QStringLiteral("/tmp/flow-qt.png"));
+        b.copy(around).scaled(around.size() * 2).save(QStringLiteral("/tmp/flow-ours.png"));
+    }
+    return QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5")
+        .arg(count)
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
+}
 
 } // namespace
 
@@ -255,6 +336,12 @@ private slots:
     void sameAsQt();
     void sameAfterEdits_data();
     void sameAfterEdits();
+    void drawsAsQt_data();
+    void drawsAsQt();
+    void controlChoosesTheLayout();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_FlowLayout::sameAsQt_data()
@@ -307,6 +394,87 @@ void tst_FlowLayout::sameAfterEdits()
         const QStringList ours = describe(*pair.ours);
         QVERIFY2(qt == ours, qPrintable(QStringLiteral("edit %1: ").arg(i) + firstDifference(qt, ours)));
     }
+    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
+    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
+    QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
+}
+
+void tst_FlowLayout::controlChoosesTheLayout()
+{
+    // Paragraphs get the paragraph layout; a table brings Qt's layout in
+    // (after the change that inserted it), and so does switching word wrap
+    // off; a new document of paragraphs gets ours again.
+    RichEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    auto isFlow = [&] { return qobject_cast<FlowLayout *>(edit.document()->documentLayout()) != nullptr; };
+    QVERIFY(isFlow());
+    edit.InsertPlainText(QStringLiteral("Vor der Tabelle\r\n"));
+    QTextCursor c = edit.textCursor();
+    c.insertTable(2, 2);
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    QVERIFY(!isFlow());
+    QTest::keyClicks(edit.viewport(), QStringLiteral("abc"));
+    QVERIFY(edit.GetText().contains(QStringLiteral("abc")));
+
+    const QString path = m_dir.filePath(QStringLiteral("absätze.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Erster Absatz\r\nZweiter Absatz\r\n");
+    }
+    edit.LoadFile(path);
+    QVERIFY(isFlow());
+    edit.SetWordWrap(false);
+    QVERIFY(!isFlow());
+    QCOMPARE(edit.GetText(), QStringLiteral("Erster Absatz\r\nZweiter Absatz\r\n"));
+    edit.SetWordWrap(true);
+    QVERIFY(isFlow());
+    // Typed text lands where the caret is, and the caret is drawn where the
+    // layout puts the character.
+    edit.SetSelection(7, 0);
+    QTest::keyClicks(edit.viewport(), QStringLiteral("X"));
+    QCOMPARE(edit.GetText(), QStringLiteral("Erster XAbsatz\r\nZweiter Absatz\r\n"));
+    const QRect caret = edit.cursorRect();
+    QCOMPARE(edit.cursorForPosition(caret.center() + QPoint(1, 0)).position(), 8);
+}
+
+void tst_FlowLayout::drawsAsQt_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("clipped");
+    for (quint32 seed = 30; seed < 36; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+    QTest::newRow("clipped") << 40u << true;
+    QTest::newRow("clipped, other") << 41u << true;
+}
+
+void tst_FlowLayout::drawsAsQt()
+{
+    // Text, selections, the caret, list bullets and numbers, shaded
+    // paragraphs and pictures, pixel for pixel.
+    QFETCH(quint32, seed);
+    QFETCH(bool, clipped);
+    QRandomGenerator rng(seed);
+    Pair pair(rng, 30, 380, 0);
+    const int length = pair.qt.characterCount() - 1;
+    const int a = int(rng.bounded(length + 1));
+    const int b = int(rng.bounded(length + 1));
+    const int caret = int(rng.bounded(length + 1));
+    QRectF clip;
+    if (clipped) {
+        const QSizeF size = pair.qt.documentLayout()->documentSize();
+        clip = QRectF(0, size.height() / 3, size.width(), size.height() / 4);
+    }
+    const QImage qt = drawn(pair.qt, std::min(a, b), std::max(a, b), caret, clip);
+    const QImage ours = drawn(*pair.ours, std::min(a, b), std::max(a, b), caret, clip);
+    QCOMPARE(ours.size(), qt.size());
+    QImage white(qt.size(), qt.format());
+    white.fill(Qt::white);
+    QVERIFY(qt != white); // something was drawn
+    QVERIFY2(ours == qt, qPrintable(whereDifferent(qt, ours)));
 }
 
 QTEST_MAIN(tst_FlowLayout)

@@ -537,6 +537,16 @@ int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) cons
     // above its text (in the margin before it) is its start, one past the
     // last paragraph the document's end, as in Qt's layout.
     int number = y < m_top ? 0 : blockAt(y);
+    // Lines taller than their place (a fixed line height) reach into the
+    // next paragraph's: the earlier paragraph takes the point.
+    while (number > 0) {
+        const QTextBlock previous = doc->findBlockByNumber(number - 1);
+        ensureLaidOut(previous, number - 1);
+        const QTextLayout *tl = previous.layout();
+        if (tl->position().y() + tl->boundingRect().bottom() < real(y))
+            break;
+        --number;
+    }
     QTextBlock block = doc->findBlockByNumber(number);
     int position = 0;
     bool exact = false;
@@ -679,7 +689,7 @@ void FlowLayout::drawListItem(QPainter *painter, const PaintContext &context, co
                               const QTextCharFormat *selectionFormat) const
 {
     const QTextBlockFormat blockFormat = block.blockFormat();
-    const QTextCharFormat charFormat = QTextCursor(block).charFormat();
+    const QTextCharFormat charFormat = block.charFormat();
     QFont font(charFormat.font());
     if (paintDevice())
         font = QFont(font, paintDevice());
