@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -339,6 +340,7 @@ private slots:
     void drawsAsQt_data();
     void drawsAsQt();
     void controlChoosesTheLayout();
+    void viewStaysWhileLaidOut();
 
 private:
     QTemporaryDir m_dir;
@@ -475,6 +477,45 @@ void tst_FlowLayout::drawsAsQt()
     white.fill(Qt::white);
     QVERIFY(qt != white); // something was drawn
     QVERIFY2(ours == qt, qPrintable(whereDifferent(qt, ours)));
+}
+
+void tst_FlowLayout::viewStaysWhileLaidOut()
+{
+    // A jump far into a document that is not laid out yet shows text placed
+    // by estimated heights above it; as the layout between events replaces
+    // them, the text in view stays where it is.
+    const QString path = m_dir.filePath(QStringLiteral("viele.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            f.write(QStringLiteral("Absatz %1: ").arg(i).toUtf8());
+            f.write(randomText(rng, int(rng.bounded(60))).replace(QChar::LineSeparator, QLatin1Char(' ')).toUtf8());
+            f.write("\r\n");
+        }
+    }
+    RichEdit edit;
+    edit.resize(500, 400);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadFile(path);
+    auto *flow = qobject_cast<FlowLayout *>(edit.document()->documentLayout());
+    QVERIFY(flow);
+    QVERIFY(!flow->isComplete());
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() * 3 / 4);
+    edit.viewport()->repaint();
+    const int before = edit.cursorForPosition(QPoint(5, 5)).position();
+    const qreal topBefore = edit.cursorRect(edit.cursorForPosition(QPoint(5, 5))).top();
+    QTRY_VERIFY_WITH_TIMEOUT(flow->isComplete(), 60000);
+    QCoreApplication::processEvents();
+    edit.viewport()->repaint();
+    // The character that was at the top of the view is there still (give
+    // or take the pixel that rounding to whole scroll steps may cost).
+    QTextCursor at(edit.document());
+    at.setPosition(before);
+    const qreal topAfter = edit.cursorRect(at).top();
+    QVERIFY2(std::abs(topAfter - topBefore) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(topBefore).arg(topAfter)));
 }
 
 QTEST_MAIN(tst_FlowLayout)

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QStyle>
@@ -276,7 +277,11 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     m_margins[size_t(number)] = int32_t(margin);
     const int64_t height = margin + y;
     const int64_t delta = height - m_heights[size_t(number)];
+    // A paragraph wholly above the view moves the text in view.
+    if (delta != 0 && !m_editing && m_top + m_tree->sum(number + 1) <= m_viewTop)
+        m_shift += delta;
     if (delta != 0) {
+        m_changed = true;
         m_heights[size_t(number)] = height;
         m_tree->add(number, delta);
     }
@@ -322,7 +327,7 @@ void FlowLayout::layOutThrough(int last) const
             layOut(block, n);
     }
     m_nextLazy = last + 1 < int(m_heights.size()) ? last + 1 : -1;
-    reportSize();
+    reportLater();
 }
 
 // ---------------------------------------------------------------- changes
@@ -410,6 +415,8 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
             m_nextLazy = std::max(firstNumber, m_nextLazy + delta);
     }
     const int64_t oldTop = m_top + m_tree->sum(firstNumber);
+    m_editing = true;
+    const auto edited = qScopeGuard([this] { m_editing = false; });
     // The changed paragraphs are laid out now when they are few; a change
     // over many leaves them to the layout between events.
     QTextBlock b = first;
@@ -450,8 +457,19 @@ void FlowLayout::scheduleLazy() const
         m_lazyTimer.start(0, const_cast<FlowLayout *>(this));
 }
 
+void FlowLayout::reportLater() const
+{
+    if ((m_changed || m_shift != 0) && !m_reportTimer.isActive())
+        m_reportTimer.start(0, const_cast<FlowLayout *>(this));
+}
+
 void FlowLayout::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_reportTimer.timerId()) {
+        m_reportTimer.stop();
+        reportSize();
+        return;
+    }
     if (event->timerId() != m_lazyTimer.timerId()) {
         QAbstractTextDocumentLayout::timerEvent(event);
         return;
@@ -479,11 +497,29 @@ void FlowLayout::timerEvent(QTimerEvent *event)
 
 void FlowLayout::reportSize() const
 {
+    m_changed = false;
     const QSizeF size = documentSize();
     if (size != m_reportedSize) {
         m_reportedSize = size;
         Q_EMIT const_cast<FlowLayout *>(this)->documentSizeChanged(size);
     }
+    reportShift();
+}
+
+void FlowLayout::reportShift() const
+{
+    if (m_shift == 0)
+        return;
+    const int64_t shift = m_shift;
+    m_shift = 0;
+    auto *self = const_cast<FlowLayout *>(this);
+    self->m_viewTop += shift;
+    Q_EMIT self->viewShifted(real(shift));
+}
+
+void FlowLayout::setViewTop(qreal y)
+{
+    m_viewTop = fixed(y);
 }
 
 // ---------------------------------------------------------------- questions
@@ -521,6 +557,7 @@ QRectF FlowLayout::blockBoundingRect(const QTextBlock &block) const
     if (number >= int(m_heights.size()))
         return {};
     ensureLaidOut(block, number);
+    reportLater();
     const QTextLayout *tl = block.layout();
     QRectF rect = tl->boundingRect();
     rect.moveTopLeft(tl->position());
@@ -583,10 +620,12 @@ int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) cons
             }
         }
         position = block.position() + off;
+        reportLater();
         if (accuracy == Qt::ExactHit && !exact)
             return -1;
         return std::clamp(position, 0, doc->rootFrame()->lastPosition());
     }
+    reportLater();
     if (accuracy == Qt::ExactHit)
         return -1;
     return std::clamp(position, 0, doc->rootFrame()->lastPosition());
@@ -609,6 +648,7 @@ void FlowLayout::draw(QPainter *painter, const PaintContext &context)
             break;
         drawBlock(painter, context, block);
     }
+    reportLater();
 }
 
 void FlowLayout::drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block) const

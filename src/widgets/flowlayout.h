@@ -51,6 +51,15 @@ public:
     /// Whether every paragraph is laid out.
     bool isComplete() const { return m_nextLazy < 0; }
 
+    /// The top of the view, in document coordinates. When paragraphs above
+    /// it are laid out and their real heights replace the estimates, the
+    /// layout reports by how much the text in view moved (viewShifted), so
+    /// that the view can follow it and nothing in it seems to move.
+    void setViewTop(qreal y);
+
+Q_SIGNALS:
+    void viewShifted(qreal dy);
+
 protected:
     void documentChanged(int from, int oldLength, int length) override;
     void timerEvent(QTimerEvent *event) override;
@@ -73,6 +82,10 @@ private:
     void drawListItem(QPainter *painter, const PaintContext &context, const QTextBlock &block,
                       const QTextCharFormat *selectionFormat) const;
     void scheduleLazy() const;
+    void reportShift() const;
+    /// Reports size and shift from the event loop: the questions that lay
+    /// paragraphs out come while the view draws or scrolls.
+    void reportLater() const;
 
     // In 1/64 pixels, as Qt's layout counts.
     int64_t m_x = 0;      ///< left end of the text area
@@ -90,7 +103,12 @@ private:
     mutable bool m_widestKnown = true;
     mutable int m_nextLazy = -1;        ///< first paragraph that may still be an estimate, or -1
     mutable QSizeF m_reportedSize;
+    int64_t m_viewTop = 0;
+    mutable int64_t m_shift = 0; ///< how far the text in view moved, not reported yet
+    bool m_editing = false;      ///< in documentChanged: an edit moves the text, not the layout
     mutable QBasicTimer m_lazyTimer;
+    mutable QBasicTimer m_reportTimer;
+    mutable bool m_changed = false; ///< a height changed since the last report
     int m_cursorWidth = 1;
     int64_t m_lineEstimate = 0;
     qreal m_charEstimate = 0;

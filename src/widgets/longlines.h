@@ -12,9 +12,12 @@ class QTextBlock;
 /// Qt's word-or-anywhere wrapping looks for the next word boundary before it
 /// breaks a line inside a word, and it does so again for every wrapped line:
 /// a run of n characters without a blank costs time in n squared (a minified
-/// JSON file, a base64 block, a log line). A document holding such a run is
-/// therefore wrapped anywhere, which breaks each line at the window's edge in
-/// linear time; every other document keeps word wrapping.
+/// JSON file, a base64 block, a log line). The paragraph layout therefore
+/// wraps a paragraph holding such a run anywhere, which breaks each line at
+/// the window's edge in linear time; where Qt's layout lays the text out (a
+/// document with tables), whose wrap mode holds for the whole document, a
+/// document holding such a run is wrapped anywhere. Every other paragraph
+/// keeps word wrapping.
 namespace longlines {
 
 /// Runs at least this long switch a document to wrapping anywhere. Shorter

@@ -218,6 +218,27 @@ struct RichEdit::Private
     }
     bool layoutSwitchPending = false;
 
+    /// Keeps the text in view where it is while the paragraph layout
+    /// replaces estimated heights above it with real ones.
+    void followLayout(QTextDocument *doc)
+    {
+        QObject::disconnect(layoutConnection);
+        auto *flow = qobject_cast<FlowLayout *>(doc->documentLayout());
+        if (!flow)
+            return;
+        flow->setViewTop(q->verticalScrollBar()->value());
+        shiftRest = 0;
+        layoutConnection = QObject::connect(flow, &FlowLayout::viewShifted, q, [this](qreal dy) {
+            shiftRest += dy;
+            const int whole = qRound(shiftRest);
+            shiftRest -= whole;
+            QScrollBar *bar = q->verticalScrollBar();
+            bar->setValue(bar->value() + whole);
+        });
+    }
+    QMetaObject::Connection layoutConnection;
+    qreal shiftRest = 0;
+
     /// Follows the document the control holds now: the line cache, and the
     /// control's own signals, which listeners keep across LoadFile.
     void watch(QTextDocument *doc)
@@ -241,7 +262,9 @@ struct RichEdit::Private
                                  std::erase_if(selectionSteps, [steps](const SelectionStep &s) { return s.steps >= steps; });
                              }),
             QObject::connect(doc, &QTextDocument::contentsChanged, q, &RichEdit::ContentsChanged),
+            QObject::connect(doc, &QTextDocument::documentLayoutChanged, q, [this, doc] { followLayout(doc); }),
         };
+        followLayout(doc);
         lines.clear();
         selectionSteps.clear();
         ++changeCount;
@@ -437,6 +460,10 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     d->lastAnchor = c.anchor();
     d->lastPosition = c.position();
     d->spelling = new SpellUnderline(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (auto *flow = qobject_cast<FlowLayout *>(document()->documentLayout()))
+            flow->setViewTop(value);
+    });
 }
 
 RichEdit::~RichEdit() = default;
