@@ -7,8 +7,10 @@
 // - text (tables with their cells) that changes on its way through the RTF
 //   writer and reader, or a second save that differs from the first.
 // Built with VELKOR_FUZZ_LAYOUT it also lays each document out at a narrow
-// width, the way the control wraps it, and checks that the lines cover every
-// paragraph, in table cells too, without gaps.
+// width, the way the control wraps it (a document of paragraphs with the
+// paragraph layout, compared with Qt's), and checks that the lines cover
+// every paragraph, in table cells too, without gaps.
+#include "widgets/flowlayout.h"
 #include "widgets/longlines.h"
 #include "model/plaintext.h"
 #include "model/rtf/rtfreader.h"
@@ -69,13 +71,9 @@ void checkFrames(const QTextDocument &doc)
 }
 
 #ifdef VELKOR_FUZZ_LAYOUT
-void checkLayout(QTextDocument &doc)
+/// The lines of every paragraph cover its text without gaps.
+void checkLines(const QTextDocument &doc)
 {
-    QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(longlines::wrapModeFor(doc));
-    doc.setDefaultTextOption(option);
-    doc.setTextWidth(240);
-    doc.documentLayout()->documentSize(); // lays out the whole document
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QTextLayout *layout = b.layout();
         check(layout && layout->lineCount() > 0);
@@ -87,6 +85,50 @@ void checkLayout(QTextDocument &doc)
         }
         check(next == b.length() - 1);
     }
+}
+
+/// A document of paragraphs is laid out by the paragraph layout, as the
+/// control does; where Qt's layout wraps the same way (no long run without
+/// blanks), both give the same lines in the same places and hit the same
+/// positions.
+template<typename Make> void checkLayout(QTextDocument &doc, Make makeAgain)
+{
+    if (FlowLayout::canLayOut(doc)) {
+        QTextDocument qt;
+        makeAgain(qt);
+        auto *flow = new FlowLayout(&doc);
+        doc.setDocumentLayout(flow);
+        doc.setTextWidth(240);
+        flow->layOutThrough(doc.blockCount() - 1);
+        checkLines(doc);
+        if (longlines::hasLongRun(doc))
+            return;
+        qt.setTextWidth(240);
+        QAbstractTextDocumentLayout *qtLayout = qt.documentLayout();
+        qtLayout->documentSize();
+        check(qtLayout->documentSize() == flow->documentSize());
+        for (QTextBlock a = qt.begin(), b = doc.begin(); a.isValid() && b.isValid(); a = a.next(), b = b.next()) {
+            check(qtLayout->blockBoundingRect(a) == flow->blockBoundingRect(b));
+            check(a.layout()->lineCount() == b.layout()->lineCount());
+            for (int i = 0; i < a.layout()->lineCount(); ++i) {
+                const QTextLine la = a.layout()->lineAt(i), lb = b.layout()->lineAt(i);
+                check(la.textStart() == lb.textStart() && la.textLength() == lb.textLength());
+                check(la.position() == lb.position());
+            }
+        }
+        const QSizeF size = flow->documentSize();
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF p(size.width() * i / 8, size.height() * ((i * 5) % 9) / 8);
+            check(qtLayout->hitTest(p, Qt::FuzzyHit) == flow->hitTest(p, Qt::FuzzyHit));
+        }
+        return;
+    }
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(longlines::wrapModeFor(doc));
+    doc.setDefaultTextOption(option);
+    doc.setTextWidth(240);
+    doc.documentLayout()->documentSize(); // lays out the whole document
+    checkLines(doc);
 }
 #endif
 
@@ -116,22 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ok) {
         checkRoundTrip(doc);
 #ifdef VELKOR_FUZZ_LAYOUT
-        checkLayout(doc);
+        checkLayout(doc, [bytes](QTextDocument &again) { rtf::read(bytes, &again); });
 #endif
     }
 
     // The plain-text path: the same bytes as a text file, then saved as RTF.
-    QTextDocument plain;
-    {
-        const plaintext::Decoded decoded = plaintext::decode(bytes.toByteArray());
+    const plaintext::Decoded decoded = plaintext::decode(bytes.toByteArray());
+    auto makePlain = [&decoded](QTextDocument &plain) {
         QTextCursor c(&plain);
         c.beginEditBlock();
         c.insertText(decoded.text);
         c.endEditBlock();
-    }
+    };
+    QTextDocument plain;
+    makePlain(plain);
     checkRoundTrip(plain);
 #ifdef VELKOR_FUZZ_LAYOUT
-    checkLayout(plain);
+    checkLayout(plain, makePlain);
 #endif
     return 0;
 }

@@ -406,9 +406,11 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
         } else {
             m_heights.erase(at(m_heights), at(m_heights) + (-delta));
             m_laidOut.erase(at(m_laidOut), at(m_laidOut) + (-delta));
+            if (m_widest > 0
+                && std::find(at(m_overflow), at(m_overflow) + (-delta), int32_t(m_widest)) != at(m_overflow) + (-delta))
+                m_widestKnown = false;
             m_overflow.erase(at(m_overflow), at(m_overflow) + (-delta));
             m_margins.erase(at(m_margins), at(m_margins) + (-delta));
-            m_widestKnown = false;
         }
         m_tree->build(m_heights);
         if (m_nextLazy > firstNumber)
@@ -482,17 +484,22 @@ void FlowLayout::timerEvent(QTimerEvent *event)
     t.start();
     int n = m_nextLazy;
     QTextBlock b = document()->findBlockByNumber(n);
-    bool moved = false;
+    // What moved lies below the first paragraph whose height changed; the
+    // view repaints only what of that it shows.
+    int firstMoved = -1;
     for (; b.isValid() && t.elapsed() < kLazySliceMs; b = b.next(), ++n) {
-        if (!m_laidOut[size_t(n)] || b.layout()->lineCount() == 0)
-            moved = layOut(b, n) != 0 || moved;
+        if ((!m_laidOut[size_t(n)] || b.layout()->lineCount() == 0) && layOut(b, n) != 0 && firstMoved < 0)
+            firstMoved = n;
     }
     m_nextLazy = b.isValid() ? n : -1;
     if (m_nextLazy < 0)
         m_lazyTimer.stop();
+    const bool shifted = m_shift != 0;
     reportSize();
-    if (moved)
-        Q_EMIT update(QRectF(0, 0, qreal(INT_MAX), qreal(INT_MAX)));
+    if (firstMoved >= 0) {
+        const qreal top = shifted ? 0 : real(m_top + m_tree->sum(firstMoved));
+        Q_EMIT update(QRectF(0, top, qreal(INT_MAX), qreal(INT_MAX) - top));
+    }
 }
 
 void FlowLayout::reportSize() const
