@@ -27,6 +27,7 @@ QString randomWord(QRandomGenerator &rng)
     static const QStringList words = {
         "der", "Straße", "ein", "Übermaß", "Textverarbeitung", "x", "Hallo,", "Welt.", "Rechtschreibprüfung",
         "a\tb", "1234567890", "Donaudampfschifffahrtsgesellschaftskapitän", "—", "i", "WWWWWW", "(Klammer)",
+        "שלום", "مرحبا بالعالم", "日本語のテキスト", "e\u0301", "\t",
     };
     return words[int(rng.bounded(words.size()))];
 }
@@ -83,6 +84,10 @@ QTextBlockFormat randomBlockFormat(QRandomGenerator &rng)
         f.setLineHeight(25, QTextBlockFormat::MinimumHeight);
     if (rng.bounded(12) == 0)
         f.setNonBreakableLines(true);
+    if (rng.bounded(8) == 0)
+        f.setTabPositions({QTextOption::Tab(40, QTextOption::LeftTab), QTextOption::Tab(200, QTextOption::RightTab)});
+    if (rng.bounded(10) == 0)
+        f.setLayoutDirection(Qt::RightToLeft);
     return f;
 }
 
@@ -504,7 +509,10 @@ void tst_FlowLayout::viewStaysWhileLaidOut()
     QVERIFY(flow);
     QVERIFY(!flow->isComplete());
     edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() * 3 / 4);
+    // Drawing lays out what it shows (and the words checked around it);
+    // the view follows right after.
     edit.viewport()->repaint();
+    QCoreApplication::processEvents();
     const int before = edit.cursorForPosition(QPoint(5, 5)).position();
     const qreal topBefore = edit.cursorRect(edit.cursorForPosition(QPoint(5, 5))).top();
     QTRY_VERIFY_WITH_TIMEOUT(flow->isComplete(), 60000);

@@ -277,8 +277,9 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     m_margins[size_t(number)] = int32_t(margin);
     const int64_t height = margin + y;
     const int64_t delta = height - m_heights[size_t(number)];
-    // A paragraph wholly above the view moves the text in view.
-    if (delta != 0 && !m_editing && m_top + m_tree->sum(number + 1) <= m_viewTop)
+    // A paragraph wholly above the view moves the text in view (the view's
+    // top as it is once the moves not reported yet are).
+    if (delta != 0 && !m_editing && m_top + m_tree->sum(number + 1) <= m_viewTop + m_shift)
         m_shift += delta;
     if (delta != 0) {
         m_changed = true;
@@ -582,8 +583,9 @@ int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) cons
     // last paragraph the document's end, as in Qt's layout.
     int number = y < m_top ? 0 : blockAt(y);
     // Lines taller than their place (a fixed line height) reach into the
-    // next paragraph's: the earlier paragraph takes the point.
-    while (number > 0) {
+    // next paragraph's: the earlier paragraph takes the point. One not laid
+    // out yet is not shown where the point is.
+    while (number > 0 && m_laidOut[size_t(number - 1)]) {
         const QTextBlock previous = doc->findBlockByNumber(number - 1);
         ensureLaidOut(previous, number - 1);
         const QTextLayout *tl = previous.layout();
