@@ -175,9 +175,10 @@ int64_t FlowLayout::estimate(const QTextBlock &block, int number) const
     const qreal chars = block.length();
     const qreal perLine = m_width > 0 ? std::max<qreal>(1, real(m_width) / m_charEstimate) : chars;
     const int64_t lines = std::max<int64_t>(1, int64_t(std::ceil(chars / perLine)));
-    const int64_t margin = marginBefore(block);
-    m_margins[size_t(number)] = int32_t(margin);
-    return margin + lines * m_lineEstimate;
+    // No margin: asking every paragraph for its format would cost more than
+    // the estimate is worth; laying a paragraph out gives it its margin.
+    m_margins[size_t(number)] = 0;
+    return lines * m_lineEstimate;
 }
 
 int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
@@ -377,8 +378,13 @@ void FlowLayout::relayoutAll()
 void FlowLayout::documentChanged(int from, int oldLength, int length)
 {
     QTextDocument *doc = document();
-    if (doc->pageSize().isNull())
+    if (doc->pageSize().isNull()) {
+        // Not laid out until it has a size again, and then anew.
+        resize(0);
+        m_nextLazy = -1;
+        m_lazyTimer.stop();
         return;
+    }
     const int count = doc->blockCount();
     const bool whole = (oldLength == 0 && length == doc->characterCount()) || int(m_heights.size()) == 0
                        || doc->pageSize().width() != m_pageWidth;

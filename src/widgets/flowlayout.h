@@ -44,9 +44,8 @@ public:
     int cursorWidth() const { return m_cursorWidth; }
     void setCursorWidth(int width) { m_cursorWidth = width; }
 
-    /// Lays out the paragraphs from number `first` to `last` now, and every
-    /// paragraph before them whose height is still an estimate, so that
-    /// their places are final.
+    /// Lays out every paragraph up to number `last` whose height is still an
+    /// estimate, so that the places of all of them are final.
     void layOutThrough(int last) const;
     /// Whether every paragraph is laid out.
     bool isComplete() const { return m_nextLazy < 0; }
