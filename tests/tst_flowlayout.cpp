@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,6 +347,7 @@ private slots:
     void drawsAsQt();
     void controlChoosesTheLayout();
     void viewStaysWhileLaidOut();
+    void controlLooksTheSame();
 
 private:
     QTemporaryDir m_dir;
@@ -524,6 +526,57 @@ void tst_FlowLayout::viewStaysWhileLaidOut()
     at.setPosition(before);
     const qreal topAfter = edit.cursorRect(at).top();
     QVERIFY2(std::abs(topAfter - topBefore) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(topBefore).arg(topAfter)));
+}
+
+void tst_FlowLayout::controlLooksTheSame()
+{
+    // The control drawn with each layout: text, a selection, a list, a
+    // shaded paragraph, scrolled into the middle.
+    const QString path = m_dir.filePath(QStringLiteral("aussehen.rtf"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green240\\blue200;}";
+        for (int i = 0; i < 60; ++i) {
+            rtf += "\\pard";
+            if (i % 7 == 3)
+                rtf += "\\qc";
+            if (i % 5 == 1)
+                rtf += "\\li720\\fi-360";
+            if (i % 9 == 4)
+                rtf += "\\cbpat1";
+            rtf += QByteArray(" Absatz ") + QByteArray::number(i) + " mit {\\b fettem} und {\\f1\\fs28 anderem} Text, "
+                   "lang genug, um auf schmalen Fenstern umbrochen zu werden.\\par\n";
+        }
+        rtf += "}";
+        f.write(rtf);
+    }
+    auto shot = [&](bool ours) {
+        RichEdit::setParagraphLayoutAllowed(ours);
+        const auto allowAgain = qScopeGuard([] { RichEdit::setParagraphLayoutAllowed(true); });
+        RichEdit edit;
+        edit.resize(360, 300);
+        edit.show();
+        if (!QTest::qWaitForWindowExposed(&edit))
+            return QImage();
+        edit.LoadFile(path);
+        if ((qobject_cast<FlowLayout *>(edit.document()->documentLayout()) != nullptr) != ours)
+            return QImage();
+        edit.SetSelection(edit.TextLength() / 2 - 40, 150);
+        // Both laid out whole, so that the middle is the same place.
+        edit.LineFromChar(edit.TextLength());
+        edit.document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents();
+        edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() / 2);
+        edit.viewport()->repaint();
+        QCoreApplication::processEvents();
+        return edit.viewport()->grab().toImage();
+    };
+    const QImage qt = shot(false);
+    const QImage ours = shot(true);
+    QVERIFY(!qt.isNull() && !ours.isNull());
+    QCOMPARE(ours.size(), qt.size());
+    QVERIFY2(ours == qt, qPrintable(whereDifferent(qt, ours)));
 }
 
 QTEST_MAIN(tst_FlowLayout)
