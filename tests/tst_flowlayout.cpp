@@ -7,7 +7,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -347,7 +349,9 @@ private slots:
     void drawsAsQt();
     void controlChoosesTheLayout();
     void viewStaysWhileLaidOut();
+    void controlLooksTheSame_data();
     void controlLooksTheSame();
+    void composingInTheControl();
 
 private:
     QTemporaryDir m_dir;
@@ -528,6 +532,13 @@ void tst_FlowLayout::viewStaysWhileLaidOut()
     QVERIFY2(std::abs(topAfter - topBefore) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(topBefore).arg(topAfter)));
 }
 
+void tst_FlowLayout::controlLooksTheSame_data()
+{
+    QTest::addColumn<bool>("composing");
+    QTest::newRow("text and selection") << false;
+    QTest::newRow("composing") << true;
+}
+
 void tst_FlowLayout::controlLooksTheSame()
 {
     // The control drawn with each layout: text, a selection, a list, a
@@ -551,6 +562,7 @@ void tst_FlowLayout::controlLooksTheSame()
         rtf += "}";
         f.write(rtf);
     }
+    QFETCH(bool, composing);
     auto shot = [&](bool ours) {
         RichEdit::setParagraphLayoutAllowed(ours);
         const auto allowAgain = qScopeGuard([] { RichEdit::setParagraphLayoutAllowed(true); });
@@ -568,6 +580,17 @@ void tst_FlowLayout::controlLooksTheSame()
         edit.document()->documentLayout()->documentSize();
         QCoreApplication::processEvents();
         edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() / 2);
+        if (composing) {
+            // Text being composed by an input method, underlined, in the
+            // middle of a paragraph in view.
+            edit.SetSelection(edit.TextLength() / 2 + 20, 0);
+            QList<QInputMethodEvent::Attribute> attributes;
+            QTextCharFormat underlined;
+            underlined.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+            attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 6, underlined);
+            QInputMethodEvent e(QStringLiteral("Überlä"), attributes);
+            QApplication::sendEvent(&edit, &e);
+        }
         edit.viewport()->repaint();
         QCoreApplication::processEvents();
         return edit.viewport()->grab().toImage();
@@ -577,6 +600,35 @@ void tst_FlowLayout::controlLooksTheSame()
     QVERIFY(!qt.isNull() && !ours.isNull());
     QCOMPARE(ours.size(), qt.size());
     QVERIFY2(ours == qt, qPrintable(whereDifferent(qt, ours)));
+}
+
+void tst_FlowLayout::composingInTheControl()
+{
+    // An input method composes in a paragraph: the text shows in the
+    // paragraph's lines, the caret follows it, a click in it lands in the
+    // paragraph, and committing inserts it.
+    RichEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(qobject_cast<FlowLayout *>(edit.document()->documentLayout()));
+    edit.InsertPlainText(QStringLiteral("Anfang Ende"));
+    edit.SetSelection(7, 0);
+    const QRect before = edit.cursorRect();
+    QInputMethodEvent compose(QStringLiteral("Mitte "), {});
+    QApplication::sendEvent(&edit, &compose);
+    const QTextLayout *layout = edit.document()->firstBlock().layout();
+    QCOMPARE(layout->preeditAreaText(), QStringLiteral("Mitte "));
+    QCOMPARE(edit.GetText(), QStringLiteral("Anfang Ende"));
+    const QRect composing = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(composing.left() > before.left() + 20, "the caret stands after the composed text");
+    const int hit = edit.document()->documentLayout()->hitTest(QPointF(1000, before.center().y()), Qt::FuzzyHit);
+    QVERIFY(hit >= 0 && hit <= edit.document()->characterCount() - 1 + 6);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("Mitte "));
+    QApplication::sendEvent(&edit, &commit);
+    QCOMPARE(edit.GetText(), QStringLiteral("Anfang Mitte Ende"));
+    QVERIFY(layout->preeditAreaText().isEmpty());
 }
 
 QTEST_MAIN(tst_FlowLayout)

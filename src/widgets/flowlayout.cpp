@@ -638,7 +638,8 @@ int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) cons
         reportLater();
         if (accuracy == Qt::ExactHit && !exact)
             return -1;
-        return std::clamp(position, 0, doc->rootFrame()->lastPosition());
+        // Text being composed counts, as in Qt's layout.
+        return std::clamp(position, 0, doc->rootFrame()->lastPosition() + int(tl->preeditAreaText().size()));
     }
     reportLater();
     if (accuracy == Qt::ExactHit)
