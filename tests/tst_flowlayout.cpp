@@ -220,6 +220,30 @@ QStringList describe(QTextDocument &doc)
     return out;
 }
 
+/// The caret's rectangle at each of 200 random positions, worked out as the
+/// text control works it out (paragraph rectangle, line, x of the position).
+QStringList carets(QTextDocument &doc, QRandomGenerator rng)
+{
+    QStringList out;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (int i = 0; i < 200; ++i) {
+        const int position = int(rng.bounded(doc.characterCount()));
+        const QTextBlock block = doc.findBlock(position);
+        const QPointF at = layout->blockBoundingRect(block).topLeft();
+        const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+        if (!line.isValid()) {
+            out << QStringLiteral("%1: no line").arg(position);
+            continue;
+        }
+        out << QStringLiteral("%1: (%2, %3) h %4")
+                   .arg(position)
+                   .arg(at.x() + line.cursorToX(position - block.position()))
+                   .arg(at.y() + line.y())
+                   .arg(line.height());
+    }
+    return out;
+}
+
 QStringList hits(QTextDocument &doc, QRandomGenerator rng)
 {
     QStringList out;
@@ -385,6 +409,9 @@ void tst_FlowLayout::sameAsQt()
     const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
     const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
     QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
+    const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
+    const QStringList ourCarets = carets(*pair.ours, QRandomGenerator(seed));
+    QVERIFY2(qtCarets == ourCarets, qPrintable(firstDifference(qtCarets, ourCarets)));
 }
 
 void tst_FlowLayout::sameAfterEdits_data()
@@ -410,6 +437,9 @@ void tst_FlowLayout::sameAfterEdits()
     const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
     const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
     QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
+    const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
+    const QStringList ourCarets = carets(*pair.ours, QRandomGenerator(seed));
+    QVERIFY2(qtCarets == ourCarets, qPrintable(firstDifference(qtCarets, ourCarets)));
 }
 
 void tst_FlowLayout::controlChoosesTheLayout()
