@@ -7,6 +7,7 @@
 #include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,17 +49,38 @@ QByteArray boldEveryOther(int length, QString *text)
 }
 
 /// Every line of every paragraph fits the width the document is laid out in.
-/// How each paragraph is wrapped: one holding a long run without blanks
-/// anywhere, every other one by words. Returns whether any is wrapped anywhere.
+/// How each paragraph is wrapped: a line ends at a blank, at the end of its
+/// paragraph, or inside a run without blanks too long for a line (broken
+/// anywhere); never inside a word that fits. Sets `right` to whether that
+/// holds; returns whether any line ends inside a long run.
 bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
 {
     bool any = false;
     *right = true;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const bool anywhere = b.layout()->textOption().wrapMode() == QTextOption::WrapAnywhere;
-        any = any || anywhere;
-        if (anywhere != longlines::hasLongRun(b.text()))
-            *right = false;
+        const QString text = b.text();
+        const auto runs = longlines::longRuns(text);
+        auto inRun = [&](int pos) {
+            return std::any_of(runs.begin(), runs.end(), [pos](const auto &r) { return r.first <= pos && pos < r.second; });
+        };
+        const QTextLayout *layout = b.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
+            if (end <= 0 || end >= text.size() || longlines::isBlank(text.at(end - 1).unicode()))
+                continue;
+            if (inRun(end - 1) && inRun(end)) {
+                any = true;
+                continue;
+            }
+            // The word the line ends in, from blank to blank.
+            int from = end - 1, to = end;
+            while (from > 0 && !longlines::isBlank(text.at(from - 1).unicode()))
+                --from;
+            while (to < text.size() && !longlines::isBlank(text.at(to).unicode()))
+                ++to;
+            if (to - from <= layout->lineAt(i).textLength())
+                *right = false;
+        }
     }
     return any;
 }
@@ -110,6 +132,12 @@ void tst_InputShapes::readThroughControl_data()
     QTest::newRow("run shorter than the limit") << shortRun.toLatin1() << shortRun << false;
     const QString mixed = QStringLiteral("Ein kurzer Absatz.\r\n") + unbroken(5000) + QStringLiteral("\r\nEnde");
     QTest::newRow("long run among short paragraphs") << mixed.toLatin1() << mixed << true;
+    // Only the run is broken anywhere: the words before and after it in the
+    // same paragraph stay whole.
+    const QString inside = QStringLiteral("Ein paar Woerter vor dem Block, ") + unbroken(5000)
+                           + QStringLiteral(" und einige Woerter danach, die umbrochen werden muessen, weil sie "
+                                            "zusammen laenger als eine Zeile des Fensters sind.");
+    QTest::newRow("words around a long run") << inside.toLatin1() << inside << true;
     QString tiny;
     for (int i = 0; i < 5000; ++i)
         tiny += i ? QStringLiteral("\r\na") : QStringLiteral("a");

@@ -38,6 +38,10 @@ qreal real(int64_t f)
 
 constexpr int kDefaultDpi = 96;
 constexpr int kLazySliceMs = 5;
+/// A line that starts this close to the end of a long run is wrapped by
+/// words again: what is left of the run costs little to measure, and the
+/// words after it stay whole.
+constexpr int kRunRest = 2 * longlines::kLongRun;
 
 /// Pictures in the text: the size the document gives them, or their own.
 class ImageHandler : public QObject, public QTextObjectInterface
@@ -208,13 +212,15 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     option.setAlignment(QStyle::visualAlignment(dir, align));
     if (format.nonBreakableLines() || m_pageWidth < 0)
         option.setWrapMode(QTextOption::ManualWrap);
-    // A run too long to look for a word's end in, again and again for each
-    // line, is broken anywhere: in this paragraph only.
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && block.length() > longlines::kLongRun
-        && longlines::hasLongRun(block.text()))
-        option.setWrapMode(QTextOption::WrapAnywhere);
     tl->setTextOption(option);
     const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // A run too long to look for its end again for each of its lines (Qt
+    // measures a word before it breaks it anywhere) is broken anywhere; the
+    // lines that start elsewhere, or near its end, keep their words whole.
+    std::vector<std::pair<int, int>> runs;
+    if (wordOrAnywhere && block.length() > longlines::kLongRun)
+        runs = longlines::longRuns(block.text());
+    size_t run = 0;
 
     const int64_t l = totalLeft;
     const int64_t r = m_width - totalRight;
@@ -231,6 +237,19 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
+        if (!runs.empty()) {
+            const int start = line.textStart();
+            while (run < runs.size() && runs[run].second <= start)
+                ++run;
+            const bool inRun = run < runs.size() && runs[run].first <= start
+                               && runs[run].second - start > kRunRest;
+            const QTextOption::WrapMode mode = inRun ? QTextOption::WrapAnywhere
+                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere;
+            if (option.wrapMode() != mode) {
+                option.setWrapMode(mode);
+                tl->setTextOption(option);
+            }
+        }
         int64_t left = l;
         int64_t right = r;
         if (firstLine) {

@@ -19,9 +19,9 @@
 /// Paragraphs not laid out yet count with an estimated height: the layout
 /// of a whole document is made between events, from the top, a few
 /// milliseconds at a time, and what is drawn, hit or asked for is laid out
-/// first. A long unbreakable run (a base64 block, a minified file) is
-/// wrapped anywhere in its own paragraph only; every other paragraph keeps
-/// its word wrapping.
+/// first. A long run without blanks (a base64 block, a minified file) is
+/// wrapped anywhere, the run only; the words around it keep their word
+/// wrapping.
 class FlowLayout : public QAbstractTextDocumentLayout
 {
     Q_OBJECT

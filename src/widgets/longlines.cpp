@@ -21,6 +21,21 @@ bool hasLongRun(QStringView text, int limit)
     return false;
 }
 
+std::vector<std::pair<int, int>> longRuns(QStringView text, int limit)
+{
+    std::vector<std::pair<int, int>> runs;
+    int start = 0;
+    const int n = int(text.size());
+    for (int i = 0; i <= n; ++i) {
+        if (i == n || isBlank(text[i].unicode())) {
+            if (i - start >= limit)
+                runs.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    return runs;
+}
+
 bool hasLongRun(const QTextDocument &doc, int limit)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {

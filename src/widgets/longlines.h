@@ -3,6 +3,9 @@
 #include <QStringView>
 #include <QTextOption>
 
+#include <utility>
+#include <vector>
+
 class QTextDocument;
 class QTextBlock;
 
@@ -13,8 +16,8 @@ class QTextBlock;
 /// breaks a line inside a word, and it does so again for every wrapped line:
 /// a run of n characters without a blank costs time in n squared (a minified
 /// JSON file, a base64 block, a log line). The paragraph layout therefore
-/// wraps a paragraph holding such a run anywhere, which breaks each line at
-/// the window's edge in linear time; where Qt's layout lays the text out (a
+/// wraps the lines inside such a run anywhere, which breaks each at the
+/// window's edge in linear time; where Qt's layout lays the text out (a
 /// document with tables), whose wrap mode holds for the whole document, a
 /// document holding such a run is wrapped anywhere. Every other paragraph
 /// keeps word wrapping.
@@ -33,6 +36,10 @@ inline bool isBlank(char16_t c)
 
 /// Whether text holds a run of at least `limit` characters without a blank.
 bool hasLongRun(QStringView text, int limit = kLongRun);
+
+/// Where text holds runs of at least `limit` characters without a blank:
+/// each as [from, to).
+std::vector<std::pair<int, int>> longRuns(QStringView text, int limit = kLongRun);
 
 /// Whether any paragraph of the document holds such a run.
 bool hasLongRun(const QTextDocument &doc, int limit = kLongRun);
