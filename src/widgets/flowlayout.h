@@ -31,7 +31,8 @@ public:
     explicit FlowLayout(QTextDocument *doc);
     ~FlowLayout() override;
 
-    /// Whether this layout can lay out the document: no frame but the root.
+    /// Whether this layout can lay out the document: no frame but the root,
+    /// and no pages.
     static bool canLayOut(const QTextDocument &doc);
 
     void draw(QPainter *painter, const PaintContext &context) override;
