@@ -388,9 +388,26 @@ void FlowLayout::relayoutAll()
     QElapsedTimer t;
     t.start();
     QTextBlock b = doc->begin();
-    for (n = 0; b.isValid() && t.elapsed() < 2 * kLazySliceMs; b = b.next(), ++n)
+    int64_t estimated = 0;
+    int64_t actual = 0;
+    for (n = 0; b.isValid() && t.elapsed() < 2 * kLazySliceMs; b = b.next(), ++n) {
+        estimated += m_heights[size_t(n)];
         layOut(b, n);
+        actual += m_heights[size_t(n)] - m_margins[size_t(n)];
+    }
     m_nextLazy = b.isValid() ? n : -1;
+    // The rest's estimates in lines as many as the paragraphs laid out took
+    // (the font's average character is not the text's), so that the view
+    // and its scroll bar move less as the real heights come in.
+    constexpr int kEnough = 32;
+    if (m_nextLazy >= 0 && n >= kEnough && estimated > 0 && m_lineEstimate > 0) {
+        const double ratio = double(actual) / double(estimated);
+        for (size_t i = size_t(n); i < m_heights.size(); ++i) {
+            const double lines = double(m_heights[i]) / double(m_lineEstimate) * ratio;
+            m_heights[i] = std::max<int64_t>(1, std::llround(lines)) * m_lineEstimate;
+        }
+        m_tree->build(m_heights);
+    }
     scheduleLazy();
 }
 
