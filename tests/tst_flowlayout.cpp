@@ -304,6 +304,21 @@ struct Pair
     }
 };
 
+/// Where the two layouts answer hit tests and caret rectangles differently
+/// (empty if nowhere).
+QString differentAnswers(Pair &pair, quint32 seed)
+{
+    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
+    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
+    if (qtHits != ourHits)
+        return QStringLiteral("hits ") + firstDifference(qtHits, ourHits);
+    const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
+    const QStringList ourCarets = carets(*pair.ours, QRandomGenerator(seed));
+    if (qtCarets != ourCarets)
+        return QStringLiteral("carets ") + firstDifference(qtCarets, ourCarets);
+    return {};
+}
+
 /// The document drawn as the text control draws it: a selection, the
 /// caret, the palette's text colour; within `clip` if it is valid.
 QImage drawn(QTextDocument &doc, int selectionStart, int selectionEnd, int caret, const QRectF &clip)
@@ -406,12 +421,8 @@ void tst_FlowLayout::sameAsQt()
     const QStringList qt = describe(pair.qt);
     const QStringList ours = describe(*pair.ours);
     QVERIFY2(qt == ours, qPrintable(firstDifference(qt, ours)));
-    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
-    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
-    QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
-    const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
-    const QStringList ourCarets = carets(*pair.ours, QRandomGenerator(seed));
-    QVERIFY2(qtCarets == ourCarets, qPrintable(firstDifference(qtCarets, ourCarets)));
+    const QString answers = differentAnswers(pair, seed);
+    QVERIFY2(answers.isEmpty(), qPrintable(answers));
 }
 
 void tst_FlowLayout::sameAfterEdits_data()
@@ -434,12 +445,8 @@ void tst_FlowLayout::sameAfterEdits()
         const QStringList ours = describe(*pair.ours);
         QVERIFY2(qt == ours, qPrintable(QStringLiteral("edit %1: ").arg(i) + firstDifference(qt, ours)));
     }
-    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
-    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
-    QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
-    const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
-    const QStringList ourCarets = carets(*pair.ours, QRandomGenerator(seed));
-    QVERIFY2(qtCarets == ourCarets, qPrintable(firstDifference(qtCarets, ourCarets)));
+    const QString answers = differentAnswers(pair, seed);
+    QVERIFY2(answers.isEmpty(), qPrintable(answers));
 }
 
 void tst_FlowLayout::controlChoosesTheLayout()
