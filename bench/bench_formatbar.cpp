@@ -31,7 +31,7 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = benchdata::arguments();
     const QString input = benchdata::document(benchdata::dataDir(args.value(2)), args.value(1, QStringLiteral("10")));
 
     QWidget window;

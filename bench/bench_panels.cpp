@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setApplicationTitle(QStringLiteral("Velkor-Edit 2.0"));
     setBeepHook([] {});
-    const QStringList args = app.arguments();
+    const QStringList args = benchdata::arguments();
     const QString input = benchdata::document(benchdata::dataDir(args.value(2)), args.value(1, QStringLiteral("10")));
     const int copies = args.size() > 3 ? std::max(1, args[3].toInt()) : 10;
 

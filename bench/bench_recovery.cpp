@@ -32,7 +32,7 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = benchdata::arguments().mid(1);
     const QString size = args.value(0, QStringLiteral("10"));
     const QString input = benchdata::document(benchdata::dataDir(args.value(1)), size);
     std::printf("document     %s (%.1f MB)\n", qPrintable(input), QFileInfo(input).size() / 1e6);

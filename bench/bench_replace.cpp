@@ -1,5 +1,5 @@
 // Times replace-all and find-next in a large document:
-//   bench_replace [FILE | SIZE_MB] [WORD] [RUNS] [--qt-layout]
+//   bench_replace [FILE | SIZE_MB] [WORD] [RUNS]
 // FILE is taken as it is; otherwise the generated document of SIZE_MB
 // megabytes (10 by default) is read from, or first written to, the
 // benchmarks' cache folder. Without a word it takes the one of a few common letter pairs whose count of
@@ -63,11 +63,8 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     QApplication app(argc, argv);
-    QStringList args = app.arguments();
+    QStringList args = benchdata::arguments();
     args.removeFirst();
-    // --qt-layout: Qt's document layout for every document, to compare.
-    if (args.removeAll(QStringLiteral("--qt-layout")) > 0)
-        RichEdit::setParagraphLayoutAllowed(false);
     const QString path = benchdata::fileOrDocument(args.size() > 0 ? args[0] : QStringLiteral("10"));
     QString word = args.size() > 1 ? args[1] : QString();
     const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;

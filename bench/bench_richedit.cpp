@@ -1,4 +1,4 @@
-// bench_richedit [SHAPE] SIZE [DIR] [--qt-layout]: loads a generated document into a shown
+// bench_richedit [SHAPE] SIZE [DIR]: loads a generated document into a shown
 // rich text control and measures loading and showing it, scrolling it (with
 // the marks of misspelled words drawn) and checking a screen's words once,
 // saving, a keystroke at its end and in its middle, and for the ordinary
@@ -82,11 +82,8 @@ int main(int argc, char **argv)
 {
     benchdata::prepareProcess();
     QApplication app(argc, argv);
-    QStringList args = app.arguments();
+    QStringList args = benchdata::arguments();
     args.removeFirst();
-    // --qt-layout: Qt's document layout for every document, to compare.
-    if (args.removeAll(QStringLiteral("--qt-layout")) > 0)
-        RichEdit::setParagraphLayoutAllowed(false);
     QString shape = QStringLiteral("doc");
     bool numeric = false;
     if (!args.isEmpty())

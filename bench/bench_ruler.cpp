@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     benchdata::prepareProcess();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = benchdata::arguments();
     const QString input = ensureInput(args.value(1, QStringLiteral("10")), benchdata::dataDir(args.value(2)));
 
     TForm2 form;

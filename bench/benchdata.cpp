@@ -121,6 +121,14 @@ double keystroke(RichEdit &edit)
     return msSince(t);
 }
 
+QStringList arguments()
+{
+    QStringList args = QCoreApplication::arguments();
+    if (args.removeAll(QStringLiteral("--qt-layout")) > 0)
+        RichEdit::setParagraphLayoutAllowed(false);
+    return args;
+}
+
 void layOutWhole(QTextDocument &doc)
 {
     if (auto *flow = qobject_cast<FlowLayout *>(doc.documentLayout()))

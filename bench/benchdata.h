@@ -3,6 +3,7 @@
 // documents, kept in one cache folder, and a few clocks.
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -48,6 +49,11 @@ double median(std::vector<double> v);
 /// Types one character at the caret the way a key press does and waits until
 /// the control has laid it out and painted; its milliseconds.
 double keystroke(RichEdit &edit);
+
+/// The program's arguments (its name first) without `--qt-layout`, which it
+/// applies: Qt's document layout for every document, to compare with the
+/// paragraph layout.
+QStringList arguments();
 
 /// Lays out the whole document now, whichever layout it has (both lay out
 /// what is not on screen between events otherwise).
