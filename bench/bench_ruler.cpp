@@ -77,6 +77,7 @@ void report(TForm2 &form, const char *what)
     RichEdit *edit = form.RichEdit1;
     QTextDocument *doc = edit->document();
     const QRectF caret = edit->cursorRect();
+    benchdata::layOutWhole(*doc); // as with either layout: what is not on screen is laid out between events
     const QSizeF size = doc->documentLayout()->documentSize();
     std::vector<double> keys;
     for (int i = 0; i < 5; ++i)
