@@ -178,46 +178,61 @@ QString renderBlock(const QTextDocument &doc, const QTextBlock &b, bool withLayo
     return out;
 }
 
-/// A document as "paragraph|paragraph|...". A table is "{T row / row}",
-/// its cells apart by " ¦ " (a cell's paragraphs by '|'), a cell merged
-/// into the one above "^", into the one before "<"; the paragraph the
-/// document holds before or between tables (docformat::kTableGap) shows
-/// as nothing. Without `tagged` each paragraph is its text alone.
-QString render(const QTextDocument &doc, bool withLayout = false, bool tagged = true)
+QString renderTable(const QTextDocument &doc, const QTextTable *table, bool withLayout, bool tagged,
+                    QHash<int, int> *fieldNumbers);
+
+/// The paragraphs and tables of a frame's part (a cell, or the whole
+/// document), as render() shows them.
+QStringList renderParts(const QTextDocument &doc, QTextFrame::iterator it, bool withLayout, bool tagged,
+                        QHash<int, int> *fieldNumbers)
 {
-    QStringList blocks;
-    QHash<int, int> fieldNumbers;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (auto *table = qobject_cast<QTextTable *>(doc.frameAt(b.position()))) {
-            QStringList rows;
-            for (int r = 0; r < table->rows(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    if (cell.row() != r) {
-                        cells << QStringLiteral("^");
-                        continue;
-                    }
-                    if (cell.column() != c) {
-                        cells << QStringLiteral("<");
-                        continue;
-                    }
-                    QStringList paragraphs;
-                    for (QTextBlock cb = doc.findBlock(cell.firstPosition()); cb.isValid() && cb.position() <= cell.lastPosition(); cb = cb.next())
-                        paragraphs << (tagged ? renderBlock(doc, cb, withLayout, &fieldNumbers) : cb.text());
-                    cells << paragraphs.join('|');
-                }
-                rows << cells.join(QStringLiteral(" \u00a6 "));
-            }
-            blocks << QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
-            b = doc.findBlock(table->lastPosition());
+    QStringList parts;
+    for (; !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            parts << renderTable(doc, table, withLayout, tagged, fieldNumbers);
             continue;
         }
-        if (docformat::isTableGap(b))
+        const QTextBlock b = it.currentBlock();
+        if (!b.isValid() || docformat::isTableGap(b))
             continue;
-        blocks << (tagged ? renderBlock(doc, b, withLayout, &fieldNumbers) : b.text());
+        parts << (tagged ? renderBlock(doc, b, withLayout, fieldNumbers) : b.text());
     }
-    return blocks.join('|');
+    return parts;
+}
+
+QString renderTable(const QTextDocument &doc, const QTextTable *table, bool withLayout, bool tagged,
+                    QHash<int, int> *fieldNumbers)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r) {
+                cells << QStringLiteral("^");
+                continue;
+            }
+            if (cell.column() != c) {
+                cells << QStringLiteral("<");
+                continue;
+            }
+            cells << renderParts(doc, cell.begin(), withLayout, tagged, fieldNumbers).join('|');
+        }
+        rows << cells.join(QStringLiteral(" \u00a6 "));
+    }
+    return QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
+}
+
+/// A document as "paragraph|paragraph|...". A table is "{T row / row}",
+/// its cells apart by " ¦ " (a cell's paragraphs and tables by '|'), a cell
+/// merged into the one above "^", into the one before "<"; the paragraph
+/// the document holds before or between tables (docformat::kTableGap), in a
+/// cell too, shows as nothing. Without `tagged` each paragraph is its text
+/// alone.
+QString render(const QTextDocument &doc, bool withLayout = false, bool tagged = true)
+{
+    QHash<int, int> fieldNumbers;
+    return renderParts(doc, doc.rootFrame()->begin(), withLayout, tagged, &fieldNumbers).join('|');
 }
 
 QString load(const QByteArray &rtf)
@@ -682,9 +697,8 @@ void tst_RtfReader::producersAfterSaving()
 
 void tst_RtfReader::tableFiles_data()
 {
-    // Tables as several programs write them, and hand-written merges and a
-    // table in a cell (whose rows become paragraphs of the cell, its cells
-    // apart by tabs). pandoc ends each cell's paragraph before the cell (an
+    // Tables as several programs write them, and hand-written merges and
+    // tables in cells. pandoc ends each cell's paragraph before the cell (an
     // empty one follows) and writes an empty paragraph after the table.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("structure");
@@ -713,7 +727,15 @@ void tst_RtfReader::tableFiles_data()
                             << "{T Name|" + a + "Stadt| / Müller|" + a + "Köln| / Weiß|" + a + "Lübeck|}||Nach der Tabelle.";
     QTest::newRow("merges") << "table-merges.rtf"
                             << "{T Breit" + a + "<" + a + "Rechts / Hoch" + a + "b" + a + "c / ^" + a + "e" + a + "f}|Ende";
-    QTest::newRow("nested") << "table-nested.rtf" << "{T Außen" + a + "i1\ti2|i3\ti4|}|Ende";
+    // A table in a cell is a table; the cell's empty paragraph after it is
+    // the file's.
+    QTest::newRow("nested") << "table-nested.rtf" << "{T Außen" + a + "{T i1" + a + "i2 / i3" + a + "i4}|}|Ende";
+    // Text before and after a table in the same cell, merges across and
+    // down in it, a nested cell of two paragraphs, and a one-cell table
+    // at a cell's start.
+    QTest::newRow("nested with merges") << "table-nested-merges.rtf"
+                                        << "Vor der Tabelle|{T Links" + a + "Vorher|{T Kopf" + a + "<" + a + "Hoch / Erster Absatz|Zweiter Absatz"
+                                               + a + "b" + a + "^}|Nachher / Unten" + a + "{T tief}|}|Ende";
 }
 
 void tst_RtfReader::tableFiles()
