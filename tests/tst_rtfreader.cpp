@@ -796,6 +796,12 @@ void tst_RtfReader::nestedTables_data()
     QTest::newRow("nested rows of other widths")
         << outer + row(2, {"Titel"}, R"(\cellx2000)") + row(2, {"a", "b"}, R"(\cellx1000\cellx2000)") + outerEnd
         << "{T A" + a + "{T Titel" + a + "< / a" + a + "b}|}|Ende";
+    // The row's first text is an escape right before a group: its
+    // definition is found all the same, and the row joins the table.
+    QTest::newRow("nested row starting before a group")
+        << outer + row(2, {"a", "b"}, R"(\cellx1000\cellx2000)") + row(2, {R"(\'e4{\i x})", "y"}, R"(\cellx500\cellx2000)")
+               + outerEnd
+        << QString::fromUtf8("{T A") + a + "{T a" + a + "<" + a + "b / äx" + a + "y" + a + "<}|}|Ende";
     QTest::newRow("text between two tables in a cell")
         << outer + row(2, {"a"}, R"(\cellx1000)") + R"(\pard\intbl\itap1 mitte\par)" + row(2, {"b"}, R"(\cellx1000)") + outerEnd
         << "{T A" + a + "{T a}|mitte|{T b}|}|Ende";

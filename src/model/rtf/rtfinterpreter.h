@@ -482,7 +482,7 @@ private:
         RowDef def;
     };
     RowLookahead m_lookahead[kMaxTableDepth + 1];
-    qsizetype m_scanFrom = -1; ///< where nestedRowDef() starts, when not at m_offset
+    qsizetype m_scanFrom = -1; ///< where nestedRowDef() starts, when not at the token being read
 
     std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_charFormats;
     CharState m_lastChar;

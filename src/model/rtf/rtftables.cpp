@@ -280,7 +280,8 @@ void Interpreter::startNestedTable(RowDef def)
     startTable();
 }
 
-/// Looks ahead from here (m_scanFrom, else m_offset) for the nested row's
+/// Looks ahead from here (m_scanFrom, else the token being read: content
+/// may go in before a brace or a word, which counts) for the nested row's
 /// {\*\nesttableprops ...} at `level`, up to where the row must have ended:
 /// a \cell or \row, content of a lower level, a nested cell or row end of a
 /// lower level, or the end of the document. Groups that hold no text (and
@@ -288,7 +289,7 @@ void Interpreter::startNestedTable(RowDef def)
 /// definition has none (its cells go into the columns one after another).
 Interpreter::RowDef Interpreter::nestedRowDef(int level)
 {
-    const qsizetype from = m_scanFrom >= 0 ? m_scanFrom : m_offset;
+    const qsizetype from = m_scanFrom >= 0 ? m_scanFrom : m_tokenStart;
     RowLookahead &memo = m_lookahead[std::clamp(level, 0, kMaxTableDepth)];
     if (from < memo.to)
         return memo.def;
