@@ -27,6 +27,7 @@ private Q_SLOTS:
     void deletingCellsKeepsTheTable();
     void plainTextPasteGoesIntoTheCell_data() { bothTables(); }
     void plainTextPasteGoesIntoTheCell();
+    void copiedCellsPasteAsATable_data() { bothTables(); }
     void copiedCellsPasteAsATable();
     void positionsCountCellBoundsAsLineBreaks_data();
     void positionsCountCellBoundsAsLineBreaks();
@@ -266,8 +267,9 @@ void tst_Tables::plainTextPasteGoesIntoTheCell()
 
 void tst_Tables::copiedCellsPasteAsATable()
 {
+    QFETCH(bool, nested);
     RichEdit edit;
-    loadTable(edit);
+    loadTable(edit, nested);
     QTextCursor c(edit.document());
     c.setPosition(0);
     c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -277,6 +279,10 @@ void tst_Tables::copiedCellsPasteAsATable()
     other.paste();
     QCOMPARE(cells(other), QString::fromUtf8("a1 ¦ b1 / a2 ¦ b2"));
     QCOMPARE(other.GetText(), edit.GetText());
+    // A table in a cell stays in that cell.
+    QCOMPARE(tableOf(other) != outerTable(other), nested);
+    if (nested)
+        QCOMPARE(outerTable(other)->cellAt(tableOf(other)->firstPosition()).column(), 1);
 }
 
 void tst_Tables::positionsCountCellBoundsAsLineBreaks_data()
