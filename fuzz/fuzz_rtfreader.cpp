@@ -54,18 +54,26 @@ void checkRoundTrip(const QTextDocument &doc)
     check(rtf::write(again) == rtf);
 }
 
-/// Frame markers only as the tables': one start per cell, one end each.
-void checkFrames(const QTextDocument &doc)
+/// The tables in `parent` and in their cells, however deep, and their cells.
+void countTables(const QTextFrame *parent, qsizetype &tables, qsizetype &cells)
 {
-    qsizetype tables = 0, cells = 0;
-    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+    for (QTextFrame *frame : parent->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
         check(table != nullptr);
         ++tables;
         for (int r = 0; r < table->rows(); ++r)
             for (int c = 0; c < table->columns(); ++c)
                 cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+        countTables(table, tables, cells);
     }
+}
+
+/// Frame markers only as the tables' (tables in cells too): one start per
+/// cell, one end each.
+void checkFrames(const QTextDocument &doc)
+{
+    qsizetype tables = 0, cells = 0;
+    countTables(doc.rootFrame(), tables, cells);
     const QString raw = doc.toRawText();
     check(raw.count(QChar(0xFDD1)) == tables && raw.count(QChar(0xFDD0)) == cells);
 }

@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QtTest>
+#include <functional>
 
 class tst_RtfCorpus : public QObject
 {
@@ -86,16 +87,21 @@ void tst_RtfCorpus::loads()
 
     const QString raw = doc.toRawText();
     // A form feed may stay: unicode.rtf names one by number (\u12). A
-    // frame's markers are there only for a table: one start per cell, one
-    // end for the table.
+    // frame's markers are there only for a table (tables in cells too): one
+    // start per cell, one end for the table.
     int frames = 0, cells = 0;
-    for (QTextFrame *frame : doc.rootFrame()->childFrames())
-        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+    const std::function<void(QTextFrame *)> count = [&](QTextFrame *parent) {
+        for (QTextFrame *frame : parent->childFrames()) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            QVERIFY(table);
             ++frames;
             for (int r = 0; r < table->rows(); ++r)
                 for (int c = 0; c < table->columns(); ++c)
                     cells += table->cellAt(r, c).row() == r && table->cellAt(r, c).column() == c;
+            count(table);
         }
+    };
+    count(doc.rootFrame());
     QCOMPARE(raw.count(QChar(0xFDD1)), qsizetype(frames));
     QCOMPARE(raw.count(QChar(0xFDD0)), qsizetype(cells));
     for (QChar c : {QChar(0x2028), QChar(0x000A), QChar(0x000D)})

@@ -721,6 +721,12 @@ void tst_rtfinterop::libreOfficeFindsTheSameTables_data()
                                            "Ende"};
     QTest::newRow("nested") << "table-nested.rtf"
                             << QStringList{"{T Außen" + a + "{T i1" + a + "i2 / i3" + a + "i4}|}", "Ende"};
+    QTest::newRow("nested with merges")
+        << "table-nested-merges.rtf"
+        << QStringList{"Vor der Tabelle",
+                       "{T Links" + a + "Vorher|{T (c2)Kopf" + a + "~" + a + "(r2)Hoch / Erster Absatz|Zweiter Absatz" + a + "b" + a
+                           + "~}|Nachher / Unten" + a + "{T tief}|}",
+                       "Ende"};
 }
 
 void tst_rtfinterop::libreOfficeFindsTheSameTables()
@@ -749,14 +755,8 @@ void tst_rtfinterop::libreOfficeFindsTheSameTables()
     QCOMPARE(openDocumentTables(before), expected);
     const QByteArray after = convertWithLibreOffice(soffice, dir, savedFile, &log);
     QVERIFY2(!after.isEmpty(), log.constData());
-    // ... and in our copy of it. A table in a cell is read as the cell's
-    // paragraphs (its cells apart by tabs) and saved so: LibreOffice finds
-    // the outer table and the text, but no inner table.
-    QEXPECT_FAIL("nested", "a table in a cell is saved as the cell's paragraphs", Continue);
+    // ... and in our copy of it.
     QCOMPARE(openDocumentTables(after), expected);
-    if (QTest::currentDataTag() == QLatin1String("nested"))
-        QCOMPARE(openDocumentTables(after),
-                 QStringList({QStringLiteral("{T Außen ¦ i1	i2|i3	i4|}"), QStringLiteral("Ende")}));
 }
 
 QTEST_MAIN(tst_rtfinterop)

@@ -178,46 +178,66 @@ QString renderBlock(const QTextDocument &doc, const QTextBlock &b, bool withLayo
     return out;
 }
 
-/// A document as "paragraph|paragraph|...". A table is "{T row / row}",
-/// its cells apart by " ¦ " (a cell's paragraphs by '|'), a cell merged
-/// into the one above "^", into the one before "<"; the paragraph the
-/// document holds before or between tables (docformat::kTableGap) shows
-/// as nothing. Without `tagged` each paragraph is its text alone.
-QString render(const QTextDocument &doc, bool withLayout = false, bool tagged = true)
+QString renderTable(const QTextDocument &doc, const QTextTable *table, bool withLayout, bool tagged,
+                    QHash<int, int> *fieldNumbers);
+
+/// The paragraphs and tables of `parent`'s part from `from` to `to` (a
+/// cell, or the whole document), as render() shows them.
+QStringList renderParts(const QTextDocument &doc, const QTextFrame *parent, int from, int to, bool withLayout,
+                        bool tagged, QHash<int, int> *fieldNumbers)
 {
-    QStringList blocks;
-    QHash<int, int> fieldNumbers;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (auto *table = qobject_cast<QTextTable *>(doc.frameAt(b.position()))) {
-            QStringList rows;
-            for (int r = 0; r < table->rows(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    if (cell.row() != r) {
-                        cells << QStringLiteral("^");
-                        continue;
-                    }
-                    if (cell.column() != c) {
-                        cells << QStringLiteral("<");
-                        continue;
-                    }
-                    QStringList paragraphs;
-                    for (QTextBlock cb = doc.findBlock(cell.firstPosition()); cb.isValid() && cb.position() <= cell.lastPosition(); cb = cb.next())
-                        paragraphs << (tagged ? renderBlock(doc, cb, withLayout, &fieldNumbers) : cb.text());
-                    cells << paragraphs.join('|');
-                }
-                rows << cells.join(QStringLiteral(" \u00a6 "));
-            }
-            blocks << QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
+    QStringList parts;
+    for (QTextBlock b = doc.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        // A table in the part, whatever table in its cells the block is in.
+        QTextFrame *frame = doc.frameAt(b.position());
+        while (frame && frame != parent && frame->parentFrame() != parent)
+            frame = frame->parentFrame();
+        if (auto *table = qobject_cast<QTextTable *>(frame); table && frame != parent) {
+            parts << renderTable(doc, table, withLayout, tagged, fieldNumbers);
             b = doc.findBlock(table->lastPosition());
             continue;
         }
         if (docformat::isTableGap(b))
             continue;
-        blocks << (tagged ? renderBlock(doc, b, withLayout, &fieldNumbers) : b.text());
+        parts << (tagged ? renderBlock(doc, b, withLayout, fieldNumbers) : b.text());
     }
-    return blocks.join('|');
+    return parts;
+}
+
+QString renderTable(const QTextDocument &doc, const QTextTable *table, bool withLayout, bool tagged,
+                    QHash<int, int> *fieldNumbers)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r) {
+                cells << QStringLiteral("^");
+                continue;
+            }
+            if (cell.column() != c) {
+                cells << QStringLiteral("<");
+                continue;
+            }
+            cells << renderParts(doc, table, cell.firstPosition(), cell.lastPosition(), withLayout, tagged, fieldNumbers)
+                         .join('|');
+        }
+        rows << cells.join(QStringLiteral(" \u00a6 "));
+    }
+    return QStringLiteral("{T ") + rows.join(QStringLiteral(" / ")) + QLatin1Char('}');
+}
+
+/// A document as "paragraph|paragraph|...". A table is "{T row / row}",
+/// its cells apart by " ¦ " (a cell's paragraphs and tables by '|'), a cell
+/// merged into the one above "^", into the one before "<"; the paragraph
+/// the document holds before or between tables (docformat::kTableGap), in a
+/// cell too, shows as nothing. Without `tagged` each paragraph is its text
+/// alone.
+QString render(const QTextDocument &doc, bool withLayout = false, bool tagged = true)
+{
+    QHash<int, int> fieldNumbers;
+    return renderParts(doc, doc.rootFrame(), 0, doc.characterCount(), withLayout, tagged, &fieldNumbers).join('|');
 }
 
 QString load(const QByteArray &rtf)
@@ -273,6 +293,9 @@ private Q_SLOTS:
     void producersAfterSaving();
     void tableFiles_data();
     void tableFiles();
+    void nestedTables_data();
+    void nestedTables();
+    void nestedTableFormats();
     void notRtf_data();
     void notRtf();
     void malformed_data();
@@ -682,9 +705,8 @@ void tst_RtfReader::producersAfterSaving()
 
 void tst_RtfReader::tableFiles_data()
 {
-    // Tables as several programs write them, and hand-written merges and a
-    // table in a cell (whose rows become paragraphs of the cell, its cells
-    // apart by tabs). pandoc ends each cell's paragraph before the cell (an
+    // Tables as several programs write them, and hand-written merges and
+    // tables in cells. pandoc ends each cell's paragraph before the cell (an
     // empty one follows) and writes an empty paragraph after the table.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("structure");
@@ -713,7 +735,15 @@ void tst_RtfReader::tableFiles_data()
                             << "{T Name|" + a + "Stadt| / Müller|" + a + "Köln| / Weiß|" + a + "Lübeck|}||Nach der Tabelle.";
     QTest::newRow("merges") << "table-merges.rtf"
                             << "{T Breit" + a + "<" + a + "Rechts / Hoch" + a + "b" + a + "c / ^" + a + "e" + a + "f}|Ende";
-    QTest::newRow("nested") << "table-nested.rtf" << "{T Außen" + a + "i1\ti2|i3\ti4|}|Ende";
+    // A table in a cell is a table; the cell's empty paragraph after it is
+    // the file's.
+    QTest::newRow("nested") << "table-nested.rtf" << "{T Außen" + a + "{T i1" + a + "i2 / i3" + a + "i4}|}|Ende";
+    // Text before and after a table in the same cell, merges across and
+    // down in it, a nested cell of two paragraphs, and a one-cell table
+    // at a cell's start.
+    QTest::newRow("nested with merges") << "table-nested-merges.rtf"
+                                        << "Vor der Tabelle|{T Links" + a + "Vorher|{T Kopf" + a + "<" + a + "Hoch / Erster Absatz|Zweiter Absatz"
+                                               + a + "b" + a + "^}|Nachher / Unten" + a + "{T tief}|}|Ende";
 }
 
 void tst_RtfReader::tableFiles()
@@ -731,6 +761,125 @@ void tst_RtfReader::tableFiles()
     QCOMPARE(render(again, false, false), structure);
     QCOMPARE(render(again, true), render(doc, true));
     QCOMPARE(rtf::write(again), saved);
+}
+
+void tst_RtfReader::nestedTables_data()
+{
+    // Tables in cells, well-formed and damaged: read as the structure says
+    // (no text lost), and saved and read again the same.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("structure");
+    const QString a = QStringLiteral(" \u00a6 ");
+    const QByteArray outer = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\trowd\cellx3000\cellx6000\pard\intbl A\cell )";
+    const QByteArray outerEnd = R"(\pard\intbl\itap1\cell\row\pard Ende\par})";
+    // A nested row at `level`: its cells, then its definition.
+    const auto row = [](int level, const QByteArrayList &cells, const QByteArray &cellx) -> QByteArray {
+        const QByteArray itap = "\\pard\\intbl\\itap" + QByteArray::number(level) + ' ';
+        QByteArray out;
+        for (const QByteArray &cell : cells)
+            out += itap + cell + "\\nestcell";
+        return out + "{\\*\\nesttableprops\\trowd\\trgaph70" + cellx + "\\nestrow}{\\nonesttables\\par}";
+    };
+    QTest::newRow("three levels")
+        << outer + R"(\pard\intbl\itap2 x\par)" + row(3, {"p", "q"}, R"(\cellx500\cellx1000)")
+               + row(2, {"y", "z"}, R"(\cellx1500\cellx2500)") + outerEnd
+        << "{T A" + a + "{T x|{T p" + a + "q}|y" + a + "z}|}|Ende";
+    {
+        // Rows below the eighth level are the eighth level's paragraphs (and
+        // the cell's paragraph that ends it follows them).
+        QString deep = QStringLiteral("d1\td2|");
+        for (int level = 8; level >= 2; --level)
+            deep = "{T " + deep + "}|";
+        QTest::newRow("deeper than eight levels")
+            << outer + row(10, {"d1", "d2"}, R"(\cellx100\cellx200)") + outerEnd << "{T A" + a + deep + "}|Ende";
+    }
+    QTest::newRow("nested rows of other widths")
+        << outer + row(2, {"Titel"}, R"(\cellx2000)") + row(2, {"a", "b"}, R"(\cellx1000\cellx2000)") + outerEnd
+        << "{T A" + a + "{T Titel" + a + "< / a" + a + "b}|}|Ende";
+    // The row's first text is an escape right before a group: its
+    // definition is found all the same, and the row joins the table.
+    QTest::newRow("nested row starting before a group")
+        << outer + row(2, {"a", "b"}, R"(\cellx1000\cellx2000)") + row(2, {R"(\'e4{\i x})", "y"}, R"(\cellx500\cellx2000)")
+               + outerEnd
+        << QString::fromUtf8("{T A") + a + "{T a" + a + "<" + a + "b / äx" + a + "y" + a + "<}|}|Ende";
+    QTest::newRow("text between two tables in a cell")
+        << outer + row(2, {"a"}, R"(\cellx1000)") + R"(\pard\intbl\itap1 mitte\par)" + row(2, {"b"}, R"(\cellx1000)") + outerEnd
+        << "{T A" + a + "{T a}|mitte|{T b}|}|Ende";
+    QTest::newRow("rows that make no sense start a table below")
+        << outer + row(2, {"a"}, R"(\cellx1000)") + row(2, {"b", "c"}, R"(\cellx900\cellx800)") + outerEnd
+        << "{T A" + a + "{T a}|{T b" + a + "c}|}|Ende";
+    QTest::newRow("table in the first cell")
+        << QByteArray(R"({\rtf1\trowd\cellx3000\cellx6000)") + row(2, {"a"}, R"(\cellx1000)")
+               + R"(\pard\intbl\itap1 nach\cell B\cell\row})"
+        << "{T {T a}|nach" + a + "B}";
+    // Damaged: nothing is lost.
+    QTest::newRow("nested cell without itap is a tab")
+        << QByteArray(R"({\rtf1\trowd\cellx3000\pard\intbl a\nestcell b\nestrow c\cell\row})") << "{T a\tb|c}";
+    QTest::newRow("nested cell outside a table is a tab")
+        << QByteArray(R"({\rtf1 a\nestcell b\nestrow c})") << "a\tb|c";
+    QTest::newRow("itap jumps a level")
+        << outer + row(3, {"x"}, R"(\cellx500)") + outerEnd << "{T A" + a + "{T {T x}|}|}|Ende";
+    QTest::newRow("nested row without cells")
+        << outer + R"(\pard\intbl\itap2{\*\nesttableprops\trowd\cellx500\nestrow}\pard\intbl\itap1 x\cell\row})"
+        << "{T A" + a + "{T }|x}";
+    QTest::newRow("nested row without its end")
+        << outer + R"(\pard\intbl\itap2 a\nestcell b\nestcell\pard\intbl\itap1 x\cell\row})"
+        << "{T A" + a + "{T a" + a + "b}|x}";
+    QTest::newRow("nested row ended twice")
+        << outer + R"(\pard\intbl\itap2 a\nestcell{\*\nesttableprops\trowd\cellx500\nestrow}\nestrow)" + outerEnd
+        << "{T A" + a + "{T a}|}|Ende";
+    QTest::newRow("outer row without its end")
+        << outer + row(2, {"a"}, R"(\cellx500)") + R"(\pard\intbl\itap1 x\cell\pard Ende\par})"
+        << "{T A" + a + "{T a}|x}|Ende";
+    QTest::newRow("cell ends the nested table")
+        << outer + R"(\pard\intbl\itap2 a\nestcell b\cell\row})" << "{T A" + a + "{T a" + a + "b}|}";
+    QTest::newRow("document ends in a nested cell") << outer + R"(\pard\intbl\itap2 a\nestcell b)"
+                                                    << "{T A" + a + "{T a" + a + "b}|}";
+    QTest::newRow("hidden nested cell end") << outer + R"(\pard\intbl\itap2 a{\v\nestcell}b\nestcell)" + outerEnd
+                                            << "{T A" + a + "{T ab}|}|Ende";
+}
+
+void tst_RtfReader::nestedTables()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, structure);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    QCOMPARE(render(doc, false, false), structure);
+    const QByteArray saved = rtf::write(doc);
+    QTextDocument again;
+    QVERIFY(rtf::read(saved, &again));
+    QCOMPARE(render(again, false, false), structure);
+    QCOMPARE(render(again, true), render(doc, true));
+    QCOMPARE(rtf::write(again), saved);
+}
+
+void tst_RtfReader::nestedTableFormats()
+{
+    // A nested row's definition follows its cells; its widths, borders and
+    // shading are the table's all the same.
+    QTextDocument doc;
+    QVERIFY(rtf::read(fixture(QStringLiteral("table-nested-merges.rtf")), &doc));
+    QTextTable *outer = nullptr;
+    for (QTextFrame *f : doc.rootFrame()->childFrames())
+        outer = outer ? outer : qobject_cast<QTextTable *>(f);
+    QVERIFY(outer);
+    QCOMPARE(outer->childFrames().size(), 2);
+    auto *nested = qobject_cast<QTextTable *>(outer->childFrames().front());
+    QVERIFY(nested);
+    QCOMPARE(outer->cellAt(nested->firstPosition()).column(), 1);
+    const QList<QTextLength> widths = nested->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths[0].rawValue(), 100.0);
+    QCOMPARE(widths[1].rawValue(), 100.0);
+    QCOMPARE(qRound(widths[2].rawValue() * 15), 1000);
+    const QTextTableCellFormat head = nested->cellAt(0, 0).format().toTableCellFormat();
+    QCOMPARE(head.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    QCOMPARE(head.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    QCOMPARE(nested->cellAt(0, 2).format().toTableCellFormat().background().color(), QColor(220, 230, 241));
+    QCOMPARE(nested->cellAt(0, 2).rowSpan(), 2);
+    QCOMPARE(nested->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(nested->format().property(docformat::kTableRowDefs).value<QByteArrayList>().size(), 2);
 }
 
 void tst_RtfReader::notRtf_data()

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QtTest>
 #include <functional>
 
@@ -210,6 +211,8 @@ private Q_SLOTS:
     void linkLookIsNotSaved();
     void writtenInPiecesIsTheSame_data();
     void writtenInPiecesIsTheSame();
+    void tableInACellAsNestedRows();
+    void tableMadeInACell();
 };
 
 void tst_rtfwriter::header()
@@ -783,6 +786,68 @@ void tst_rtfwriter::writtenInPiecesIsTheSame()
     QVERIFY(writing.done());
     QVERIFY2(pieces >= leastPieces, qPrintable(QString::number(pieces)));
     QCOMPARE(writing.take(), whole);
+}
+
+void tst_rtfwriter::tableInACellAsNestedRows()
+{
+    // A table in a cell is written as RTF 1.8 nests it: its paragraphs at
+    // \itap2, each cell ended by \nestcell, each row's definition after its
+    // cells, then the text for readers without nested tables; the outer
+    // cell's paragraph after it goes back to \itap1 and ends the cell.
+    QFile file(QStringLiteral(VELKOR_TEST_DATA "/rtf/table-nested.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    QVERIFY(rtf::read(file.readAll(), &doc));
+    const QByteArray out = rtf::write(doc);
+    const QByteArray row = "{\\*\\nesttableprops\\trowd\\trgaph70\\cellx3500\\cellx4900\\nestrow}{\\nonesttables\\par}\r\n";
+    QVERIFY2(out.contains(QByteArray(" Au\\'dfen\\cell\r\n"
+                          "\\pard\\intbl\\itap2 i1\\nestcell\r\n\\pard\\intbl\\itap2 i2\\nestcell\r\n"
+                          + row + "\\pard\\intbl\\itap2 i3\\nestcell\r\n\\pard\\intbl\\itap2 i4\\nestcell\r\n" + row
+                          + "\\pard\\intbl\\itap1\\cell\r\n\\row\r\n")),
+             out.constData());
+    // The empty paragraph before the table at the cell's start is none of
+    // the file's.
+    QCOMPARE(out.count("\\pard\\intbl"), 6);
+}
+
+void tst_rtfwriter::tableMadeInACell()
+{
+    // A table put into a cell (no definitions read) is written with
+    // definitions made from its formats, and read back as the same tables.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTableFormat format;
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 200), QTextLength(QTextLength::FixedLength, 200)});
+    QTextTable *outer = c.insertTable(1, 2, format);
+    outer->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("links"));
+    QTextCursor in = outer->cellAt(0, 1).firstCursorPosition();
+    in.insertText(QStringLiteral("davor"));
+    in.insertBlock();
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 60), QTextLength(QTextLength::FixedLength, 90)});
+    QTextTable *inner = in.insertTable(2, 2, format);
+    inner->mergeCells(0, 0, 1, 2);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("breit"));
+    inner->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("a"));
+    inner->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("b"));
+    QTextCursor(doc.findBlock(inner->lastPosition() + 1)).insertText(QStringLiteral("danach"));
+    const QByteArray out = rtf::write(doc);
+    QVERIFY2(out.contains("{\\*\\nesttableprops\\trowd\\trgaph0\\trleft0\\cellx2250\\nestrow}"), out.constData());
+    QVERIFY2(out.contains("\\cellx900\\cellx2250\\nestrow}"), out.constData());
+    QTextDocument again;
+    QVERIFY(rtf::read(out, &again));
+    QCOMPARE(again.toPlainText(), doc.toPlainText());
+    QTextTable *outerAgain = nullptr;
+    for (QTextFrame *f : again.rootFrame()->childFrames())
+        outerAgain = outerAgain ? outerAgain : qobject_cast<QTextTable *>(f);
+    QVERIFY(outerAgain);
+    QCOMPARE(outerAgain->childFrames().size(), 1);
+    auto *innerAgain = qobject_cast<QTextTable *>(outerAgain->childFrames().front());
+    QVERIFY(innerAgain);
+    QCOMPARE(innerAgain->rows(), 2);
+    QCOMPARE(innerAgain->columns(), 2);
+    QCOMPARE(innerAgain->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(qRound(innerAgain->format().columnWidthConstraints().value(1).rawValue()), 90);
+    QCOMPARE(rtf::write(again), out);
 }
 
 QTEST_MAIN(tst_rtfwriter)

@@ -308,6 +308,17 @@ void tst_TextDocument::positions_data()
         c.movePosition(QTextCursor::End);
         c.insertText(QStringLiteral("ef"));
     }) << "ab\r\nx\r\n\r\n\r\ny\r\nz\r\nef";
+    QTest::newRow("table in a cell") << Build([](QTextCursor &c) {
+        c.insertText(QStringLiteral("ab"));
+        QTextTable *t = c.insertTable(1, 2);
+        QTextCursor in = t->cellAt(0, 1).firstCursorPosition();
+        in.insertText(QStringLiteral("v"));
+        QTextTable *n = in.insertTable(1, 2);
+        n->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("i"));
+        QTextCursor(c.document()->findBlock(n->lastPosition() + 1)).insertText(QStringLiteral("w"));
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("ef"));
+    }) << "ab\r\n\r\nv\r\n\r\ni\r\nw\r\nef";
     QTest::newRow("table at the start") << Build([](QTextCursor &c) {
         QTextTable *t = c.insertTable(1, 2);
         t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("q"));

@@ -584,13 +584,31 @@ bool isTableGap(const QTextBlock &block)
         return false;
     // Where the document needs a paragraph the file has not: before a table
     // at the start or right after another table, or after a table at the
-    // end (an Enter there makes another paragraph, which is the file's).
+    // end (an Enter there makes another paragraph, which is the file's). In
+    // a table's cell: before a table at the cell's start or right after
+    // another table in the cell (the cell's last paragraph is always the
+    // file's).
     const QTextDocument *doc = block.document();
-    auto inTable = [doc](const QTextBlock &b) {
-        return b.isValid() && qobject_cast<QTextTable *>(doc->frameAt(b.position())) != nullptr;
+    QTextFrame *const own = doc->frameAt(block.position());
+    // Whether `b` is in a table in the block's own frame (the document's
+    // text, or the cell's table), however deep.
+    auto inTable = [doc, own](const QTextBlock &b) {
+        if (!b.isValid())
+            return false;
+        QTextFrame *frame = doc->frameAt(b.position());
+        if (frame == own || !qobject_cast<QTextTable *>(frame))
+            return false;
+        for (; frame; frame = frame->parentFrame())
+            if (frame->parentFrame() == own)
+                return true;
+        return false;
     };
     const QTextBlock previous = block.previous();
     const QTextBlock next = block.next();
+    if (auto *table = qobject_cast<QTextTable *>(own)) {
+        const bool first = table->cellAt(block.position()).firstPosition() == block.position();
+        return inTable(next) && (first || inTable(previous));
+    }
     if (!next.isValid())
         return inTable(previous);
     return inTable(next) && (!previous.isValid() || inTable(previous));

@@ -138,7 +138,8 @@ constexpr int kTableFiller = QTextFormat::UserProperty + 52;
 constexpr int kTableGrid = QTextFormat::UserProperty + 53;
 /// An empty paragraph marked kTableGap (and formatted no further) before a
 /// table at the document's start or right after another table, or after a
-/// table at the document's end: none of the file's.
+/// table at the document's end; in a cell, before a table at the cell's
+/// start or right after another table in the cell: none of the file's.
 bool isTableGap(const QTextBlock &block);
 /// An empty cell marked kTableFiller: a place no cell of the file takes.
 bool isTableFiller(const QTextTableCell &cell);

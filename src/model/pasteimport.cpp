@@ -128,12 +128,12 @@ private:
     }
 
     /// A table stays a table (its widths, borders and merges), its cells'
-    /// paragraphs cleaned as any others; a table in one of its cells is
-    /// that cell's text.
+    /// paragraphs cleaned as any others, and so do tables in its cells.
     void copyTable(QTextTable *table)
     {
         if (!m_started) {
-            // The paragraph the document needs before a table at its start.
+            // The paragraph the document needs before a table at its (or a
+            // cell's) start.
             QTextBlockFormat gap;
             gap.setProperty(docformat::kTableGap, true);
             m_out.setBlockFormat(gap);
@@ -157,9 +157,11 @@ private:
                 m_list = nullptr;
                 m_previousBullet = false;
                 for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-                    if (QTextFrame *child = it.currentFrame())
+                    if (auto *inner = qobject_cast<QTextTable *>(it.currentFrame()))
+                        copyTable(inner); // a table in the cell stays one
+                    else if (QTextFrame *child = it.currentFrame())
                         frameInCell(child);
-                    else
+                    else if (!docformat::isTableGap(it.currentBlock()))
                         block(it.currentBlock(), false);
                 }
             }
@@ -443,7 +445,7 @@ void insertFragments(QTextCursor &cursor, const QTextBlock &b)
 
 /// Cells of a table (rows r0.., columns c0.., `rows` x `columns` of them;
 /// all by default) as a table at the cursor, which is then in the paragraph
-/// after it. Merges within the cells stay.
+/// after it. Merges within the cells stay, and so do tables in the cells.
 void insertTable(QTextCursor &cursor, const QTextTable &source, int r0 = 0, int c0 = 0, int rows = -1, int columns = -1)
 {
     const QTextDocument &doc = *source.document();
@@ -486,6 +488,17 @@ void insertTable(QTextCursor &cursor, const QTextTable &source, int r0 = 0, int 
             bool first = true;
             for (QTextBlock b = doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition();
                  b = b.next()) {
+                // A table in the cell stays one; the paragraph after it is the
+                // next one.
+                QTextFrame *frame = doc.frameAt(b.position());
+                while (frame && frame != &source && frame->parentFrame() != &source)
+                    frame = frame->parentFrame();
+                if (auto *inner = qobject_cast<QTextTable *>(frame); inner && inner != &source) {
+                    insertTable(in, *inner);
+                    b = doc.findBlock(inner->lastPosition());
+                    first = true;
+                    continue;
+                }
                 QTextBlockFormat bf = b.blockFormat();
                 bf.setObjectIndex(-1);
                 if (!std::exchange(first, false))

@@ -151,15 +151,21 @@ QByteArray TextDocument::serialize(const Progress &progress)
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         // A table's cells are apart by tabs (one for each column a cell
         // spans or a merge above covers), its rows by line breaks, the
-        // paragraphs of a cell by blanks. The paragraph the document holds
-        // before or between tables is none of the text's.
+        // paragraphs of a cell by blanks, and so are the paragraphs of
+        // tables in a cell: they are the cell's text. The paragraph the
+        // document holds before or between tables is none of the text's.
         if (docformat::isTableGap(b))
             continue;
-        const auto *table = qobject_cast<QTextTable *>(m_doc->frameAt(b.position()));
+        const QTextTable *table = nullptr;
+        for (QTextFrame *f = m_doc->frameAt(b.position()); f; f = f->parentFrame())
+            if (auto *t = qobject_cast<QTextTable *>(f))
+                table = t;
         const QTextTableCell cell = table ? table->cellAt(b.position()) : QTextTableCell();
         if (std::exchange(started, true)) {
-            if (!cell.isValid() || b.position() != cell.firstPosition())
-                text += cell.isValid() ? QLatin1Char(' ') : QLatin1Char('\n');
+            if (!cell.isValid())
+                text += QLatin1Char('\n');
+            else if (table == lastTable && cell.row() == lastRow && cell.column() == lastColumn)
+                text += QLatin1Char(' ');
             else if (table == lastTable && cell.row() == lastRow)
                 text += QString(std::max(1, cell.column() - lastColumn), QLatin1Char('\t'));
             else
@@ -248,7 +254,15 @@ bool TextDocument::spansCells(int start, int end) const
         const QTextTableCell cell = table ? table->cellAt(pos) : QTextTableCell();
         return cell.isValid() ? std::tuple(table, cell.row(), cell.column()) : std::tuple(table, -1, -1);
     };
-    return place(toQt(start)) != place(toQt(end));
+    // Every paragraph the range reaches is in the same cell (a table in the
+    // cell between its ends is not).
+    const int from = toQt(start);
+    const int to = toQt(end);
+    const auto first = place(from);
+    for (QTextBlock b = m_doc->findBlock(from).next(); b.isValid() && b.position() <= to; b = b.next())
+        if (place(b.position()) != first)
+            return true;
+    return place(to) != first;
 }
 
 std::pair<int, int> TextDocument::selectionRange(const QTextCursor &cursor)

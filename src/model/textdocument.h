@@ -80,7 +80,7 @@ public:
     /// The whole text, paragraph breaks as CR LF.
     QString text() const;
     /// Whether our range start..end leaves a table's cell or the text around
-    /// the tables (a match there is none).
+    /// the tables, or reaches over a table in a cell (a match there is none).
     bool spansCells(int start, int end) const;
     /// text(), kept until the document changes: repeated searches in an
     /// unchanged document copy nothing.

@@ -217,6 +217,8 @@ void DocumentBuilder::startTable(const QTextTableFormat &format, int columns)
         m_cursor.setBlockFormat(gap);
     }
     m_blockOwed = false;
+    if (m_table)
+        m_outerTables.push_back({m_table, m_tableRow});
     m_table = m_cursor.insertTable(1, std::max(columns, 1), format);
     m_tableRow = 0;
     moveToCell(0);
@@ -238,6 +240,7 @@ void DocumentBuilder::endCell(const QTextBlockFormat &block, int bulletLevel, co
     formatBlock(block, bulletLevel, charFormat, numbered);
     m_blockOwed = false;
     m_breakPending = false;
+    m_afterTable = false;
 }
 
 void DocumentBuilder::moveToCell(int column)
@@ -248,6 +251,7 @@ void DocumentBuilder::moveToCell(int column)
     if (column >= m_table->columns())
         m_table->appendColumns(column + 1 - m_table->columns());
     m_cursor = m_table->cellAt(m_tableRow, column).firstCursorPosition();
+    m_afterTable = false;
     m_blockOwed = false;
     m_breakPending = false;
     m_blockEmpty = true;
@@ -272,6 +276,11 @@ void DocumentBuilder::endTable()
     }
     m_cursor.setPosition(m_table->lastPosition() + 1);
     m_table = nullptr;
+    if (!m_outerTables.empty()) {
+        m_table = m_outerTables.back().table;
+        m_tableRow = m_outerTables.back().row;
+        m_outerTables.pop_back();
+    }
     m_blockOwed = false;
     m_breakPending = false;
     m_blockEmpty = true;

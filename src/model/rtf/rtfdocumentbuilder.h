@@ -8,6 +8,7 @@
 #include <QTextListFormat>
 #include <QTextImageFormat>
 #include <QTextTableFormat>
+#include <vector>
 
 class QTextDocument;
 class QTextList;
@@ -59,9 +60,11 @@ public:
     QTextDocument *document() const { return m_doc; }
 
     /// Tables. startTable() ends nothing: the table goes after the paragraph
-    /// before it, and at the document's start or right after another table
-    /// after an empty paragraph marked docformat::kTableGap. It has one row
-    /// of `columns` cells, and the cursor is in its first cell.
+    /// before it, and at the document's or a cell's start or right after
+    /// another table after an empty paragraph marked docformat::kTableGap.
+    /// It has one row of `columns` cells, and the cursor is in its first
+    /// cell. Started while a table is open, it goes into the cell the cursor
+    /// is in, and the calls below act on it until it ends.
     void startTable(const QTextTableFormat &format, int columns);
     /// A new row after the current one (rows are added in growing steps and
     /// the spare ones dropped at the end, so that a long table is not
@@ -73,7 +76,8 @@ public:
     /// Puts the cursor at the start of cell `column` of the current row,
     /// adding columns to the table when it has fewer.
     void moveToCell(int column);
-    /// Ends the table; the cursor is in the paragraph after it.
+    /// Ends the table; the cursor is in the paragraph after it, and the
+    /// table around it (if any) is the current one again.
     void endTable();
     QTextTable *table() const { return m_table; }
     /// Nothing came yet after the table that just ended.
@@ -108,6 +112,12 @@ private:
     bool m_finished = false;
     QTextTable *m_table = nullptr;
     int m_tableRow = 0;
+    struct OuterTable
+    {
+        QTextTable *table;
+        int row;
+    };
+    std::vector<OuterTable> m_outerTables; ///< the tables around m_table, the outermost first
     bool m_afterTable = false; ///< nothing came yet after the table that just ended
     static constexpr int kLevels = 9;
     QTextList *m_lists[kLevels] = {}; ///< the open list of each level

@@ -370,6 +370,20 @@ size_t BlockKeyHash::operator()(const BlockKey &k) const noexcept
     return h;
 }
 
+bool Interpreter::holdsNoBodyText(QByteArrayView word)
+{
+    const Keyword *k = lookup(word);
+    return k && k->kind == Kind::Destination && (k->id == Id::SkipDest || k->id == Id::KeepDest || k->data != D(Destination::Text));
+}
+
+bool Interpreter::isContentWord(QByteArrayView word)
+{
+    const Keyword *k = lookup(word);
+    return k
+           && (k->kind == Kind::Symbol || k->id == Id::Par || k->id == Id::Line || k->id == Id::NestCell || k->id == Id::U
+               || k->id == Id::Page || k->id == Id::Sect);
+}
+
 Interpreter::Interpreter(DocumentBuilder &builder) : m_builder(builder)
 {
     m_stack.reserve(64);
@@ -518,7 +532,7 @@ void Interpreter::run(QByteArrayView data, const Progress &progress)
     if (m_pendingPair)
         flushPair();
     resolveListText();
-    closeTable();
+    closeTables(0);
     if (!m_notes.empty()) {
         appendNotes();
         return;
@@ -693,12 +707,12 @@ void Interpreter::word(const Token &t)
         }
         if (k->id == Id::NestTableProps) {
             // A nested row's definition, ended by its \nestrow: the row ends
-            // here, and its definition is no part of the outer table's.
+            // here (its definition was looked up when it started), and the
+            // definition is no part of the outer table's.
             if (m_stack.size() > 2) {
-                if (s.dest == Destination::Text) {
-                    m_pendingTabs = 0;
-                    paragraphEnd();
-                }
+                m_scanFrom = m_groupOffset;
+                rowWord(true);
+                m_scanFrom = -1;
                 enterSkip();
             }
             return;
@@ -998,22 +1012,12 @@ void Interpreter::word(const Token &t)
             paragraphEnd();
         break;
     case Id::Cell:
-        cellWord();
+    case Id::NestCell:
+        cellWord(k->id == Id::NestCell);
         break;
     case Id::Row:
-        rowWord();
-        break;
-    case Id::NestCell:
-        // A table in a table's cell: its text in the outer cell, its cells
-        // apart by tabs and its rows as paragraphs.
-        if (s.dest == Destination::Text && !s.chr.hidden)
-            ++m_pendingTabs;
-        break;
     case Id::NestRow:
-        if (s.dest == Destination::Text) {
-            m_pendingTabs = 0;
-            paragraphEnd();
-        }
+        rowWord(k->id == Id::NestRow);
         break;
     default:
         break;
@@ -1195,9 +1199,9 @@ void Interpreter::emitSpecial(char32_t c)
     emitText(QStringView(&one, 1));
 }
 
-void Interpreter::beforeBodyText()
+void Interpreter::beforeBodyText(int level)
 {
-    tableContext(true);
+    tableContext(true, level);
     resolveListText();
     while (m_pendingTabs > 0) {
         --m_pendingTabs;

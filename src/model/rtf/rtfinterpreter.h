@@ -84,7 +84,10 @@ struct ParaState
     int sa = 0;     ///< space after, twips
     int sl = 0;     ///< line spacing, twips (0: single)
     bool slmult = false;
-    bool intbl = false; ///< in a table (\intbl, or \trowd without \pard since)
+    /// The table the paragraph is in: 0 none, 1 a table's cell (\intbl, or
+    /// \trowd without \pard since), 2 a cell of a table in a cell, and so
+    /// on (\itapN).
+    int itap = 0;
     QList<TabStop> tabs;
     bool operator==(const ParaState &) const = default;
 };
@@ -150,6 +153,10 @@ public:
 
     /// Groups deeper than this are skipped whole.
     static constexpr int kMaxDepth = 1000;
+    /// Tables in tables' cells down to this level are tables; the rows of
+    /// deeper ones are paragraphs of the deepest table's cell, their cells
+    /// apart by tabs.
+    static constexpr int kMaxTableDepth = 8;
 
 private:
     struct Font
@@ -239,7 +246,7 @@ private:
     void emitSpecial(char32_t c);
     void emitText(QStringView s);
     void emitLatin1(QByteArrayView s);
-    void beforeBodyText();
+    void beforeBodyText() { beforeBodyText(tableLevel(top().para)); }
     void paragraphEnd();
 
     // Tables: the row definition as it is read, and the table being built.
@@ -306,6 +313,15 @@ private:
         };
     };
     static std::vector<int> rightsOf(const std::vector<CellDef> &cells);
+    /// The definition of the current table's row: the one read from the
+    /// text for the outermost table, the nested row's (nestedRowDef()) for a
+    /// table in a cell.
+    const RowDef &currentDef() const { return m_outerTables.empty() ? m_rowDef : m_nestedDef; }
+    /// How many tables are open: 0 none, 1 a table, 2 a table in its cell, ...
+    int tableDepth() const { return m_table.open ? int(m_outerTables.size()) + 1 : 0; }
+    /// The level of the table the paragraph's content goes into, at most
+    /// kMaxTableDepth.
+    static int tableLevel(const ParaState &p) { return std::min(p.itap, kMaxTableDepth); }
     /// Whether the row being defined can join the gridded open table (its
     /// cells then fit in columns of the grid, made where needed).
     bool joinsGrid() const;
@@ -316,18 +332,42 @@ private:
     void mergeCells(QTextTable *table) const;
     /// Reads a table's control word; false when `t` is none.
     bool tableWord(const Token &t);
-    void rowDefWord(const Token &t);
-    /// Before content goes into the document: starts or ends a table, or a
-    /// row, or moves to the next cell, as the paragraph's \intbl says.
+    static void rowDefWord(const Token &t, RowDef &def);
+    /// Before content goes into the document: starts or ends tables, rows
+    /// or cells down to `level` (0: outside every table), as the
+    /// paragraph's \intbl and \itap say.
     void tableContext(bool content);
+    void tableContext(bool content, int level);
+    /// When the current table's row is done: the next row starts, in the
+    /// same table when its definition joins the table, else in a new one.
+    void nextRow();
+    /// The current table's current cell takes the content from here on.
+    void openCell();
     void startTable();
+    /// A table in the current cell, its first row defined by `def`.
+    void startNestedTable(RowDef def);
+    /// The definition of the row of a table in a cell, at `level`, that
+    /// starts here: files give it after the row's cells.
+    RowDef nestedRowDef(int level);
+    /// A destination word whose group holds no text of the document's body.
+    static bool holdsNoBodyText(QByteArrayView word);
+    /// A word that puts something into the text: a character or a break.
+    static bool isContentWord(QByteArrayView word);
     void applyRowFormats();
     std::optional<QTextTableCellFormat> cellFormat(const CellDef &def) const;
-    void cellWord();
-    void rowWord();
+    /// \cell, or \nestcell (`nested`) of a table in a cell.
+    void cellWord(bool nested);
+    /// \row, or the end of a nested row (`nested`: \nestrow, or the
+    /// {\*\nesttableprops ...} group that holds it).
+    void rowWord(bool nested);
     void endCellContent();
     void finishRow();
+    /// Ends the innermost open table; the one around it, if any, is the
+    /// current table again.
     void closeTable();
+    /// Ends the open tables deeper than `level`.
+    void closeTables(int level);
+    void beforeBodyText(int level);
     /// \page and \sect: the paragraph ends (unless nothing was added to it)
     /// and the next one starts on a new page or section.
     void breakBefore(bool section);
@@ -415,14 +455,34 @@ private:
     CharState m_listTextChar;
     bool m_listTextPending = false;
     int m_pendingTabs = 0;
-    RowDef m_rowDef;
+    RowDef m_rowDef; ///< the outermost table's row, as read from the text
     bool m_inRowDef = false; ///< after \trowd, before the row's content or \pard
-    OpenTable m_table;
+    OpenTable m_table; ///< the innermost open table
+    RowDef m_nestedDef; ///< the innermost open table's row, when it is in a cell
     /// The cell formats applyRowFormats() made last (none: the cell has no
     /// look of its own) and the cells they were made for: rows defined alike
     /// share them.
     std::vector<CellDef> m_formatsFor;
     std::vector<std::optional<QTextTableCellFormat>> m_cellFormats;
+    /// The tables around the innermost open one, the outermost first.
+    struct OuterTable
+    {
+        OpenTable table;
+        RowDef nestedDef;
+        std::vector<CellDef> formatsFor;
+        std::vector<std::optional<QTextTableCellFormat>> cellFormats;
+    };
+    std::vector<OuterTable> m_outerTables;
+    /// Where nestedRowDef() scanned to last at each level, and what it found
+    /// (a row starting before that takes the same: no data is scanned twice
+    /// for one level).
+    struct RowLookahead
+    {
+        qsizetype to = -1;
+        RowDef def;
+    };
+    RowLookahead m_lookahead[kMaxTableDepth + 1];
+    qsizetype m_scanFrom = -1; ///< where nestedRowDef() starts, when not at the token being read
 
     std::unordered_map<CharState, QTextCharFormat, CharStateHash> m_charFormats;
     CharState m_lastChar;

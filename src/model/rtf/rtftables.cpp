@@ -12,13 +12,26 @@
 // and not written).
 // Each row's definition is kept as read, for the writer; the widths,
 // borders, shading, vertical alignment and merges are shown.
-// Tables in a table's cells (\itap2, \nestcell, \nestrow) are read as the
-// outer cell's text: each nested row a paragraph (its end is the \nestrow,
-// which files put inside the row's {\*\nesttableprops ...} group), its cells
-// apart by tabs.
+//
+// Tables in a table's cells are tables too, down to kMaxTableDepth levels.
+// A paragraph's \itapN says which level its content goes into (\intbl alone
+// is level 1); a nested cell ends with \nestcell and a nested row with
+// \nestrow, which files put at the end of the row's definition in
+// {\*\nesttableprops \trowd ... \nestrow}: a row's definition thus comes
+// after its cells, and nestedRowDef() looks ahead for it when the row
+// starts, so that a nested row is read as an outer one (widths, borders,
+// shading, merges, rows of other boundaries). Content at a lower level, or
+// the outer cell's \cell, ends the tables below. An empty paragraph the
+// document needs before a table at the start of a cell is marked kTableGap
+// as at the document's start. Rows deeper than kMaxTableDepth are the
+// deepest cell's paragraphs, their cells apart by tabs, as are nested cells
+// and rows outside any table (a \nestcell without \itap).
+// {\nonesttables ...}, the text for readers without nested tables, is
+// skipped.
 #include "model/docformat.h"
 #include "model/rtf/rtfdocumentbuilder.h"
 #include "model/rtf/rtfinterpreter.h"
+#include "model/rtf/rtftokenizer.h"
 
 #include <QTextTable>
 #include <algorithm>
@@ -107,11 +120,11 @@ bool Interpreter::tableWord(const Token &t)
     const QByteArrayView n = t.name;
     GroupState &s = top();
     if (n == "intbl") {
-        s.para.intbl = true;
+        s.para.itap = std::max(s.para.itap, 1);
         return true;
     }
     if (n == "itap") {
-        s.para.intbl = !t.hasParam || t.param > 0;
+        s.para.itap = t.hasParam ? std::clamp(t.param, 0, 1 << 16) : 1;
         return true;
     }
     if (n == "trowd") {
@@ -119,18 +132,17 @@ bool Interpreter::tableWord(const Token &t)
             return true;
         m_rowDef = RowDef();
         m_inRowDef = true;
-        s.para.intbl = true;
+        s.para.itap = std::max(s.para.itap, 1);
     } else if (!m_inRowDef || s.dest != Destination::Text || !isRowDefWord(n)) {
         return false;
     }
-    rowDefWord(t);
+    rowDefWord(t, m_rowDef);
     return true;
 }
 
-void Interpreter::rowDefWord(const Token &t)
+void Interpreter::rowDefWord(const Token &t, RowDef &def)
 {
     const QByteArrayView n = t.name;
-    RowDef &def = m_rowDef;
     if (def.raw.size() < kMaxRowDefBytes) {
         def.raw.append('\\').append(n.data(), n.size());
         if (t.hasParam)
@@ -193,46 +205,229 @@ void Interpreter::rowDefWord(const Token &t)
 
 void Interpreter::tableContext(bool content)
 {
+    tableContext(content, tableLevel(top().para));
+}
+
+void Interpreter::tableContext(bool content, int level)
+{
     if (top().dest != Destination::Text)
         return;
-    if (!top().para.intbl) {
-        closeTable();
+    closeTables(level);
+    if (level <= 0)
         return;
-    }
     m_inRowDef = false;
-    if (!m_table.open) {
+    if (!m_table.open)
         startTable();
-    } else if (m_table.rowDone) {
-        const bool joins = m_table.gridded ? joinsGrid() : rightsOf(m_rowDef.cells) == m_table.rights;
-        if (!joins) {
+    for (;;) {
+        nextRow();
+        if (tableDepth() >= level)
+            break;
+        // The content is in a table in this cell.
+        openCell();
+        startNestedTable(nestedRowDef(tableDepth() + 1));
+    }
+    if (content)
+        openCell();
+}
+
+void Interpreter::nextRow()
+{
+    if (!m_table.rowDone)
+        return;
+    const int depth = tableDepth();
+    if (depth > 1)
+        m_nestedDef = nestedRowDef(depth);
+    const bool joins = m_table.gridded ? joinsGrid() : rightsOf(currentDef().cells) == m_table.rights;
+    if (!joins) {
+        if (depth > 1) {
+            RowDef def = std::move(m_nestedDef);
+            closeTable();
+            startNestedTable(std::move(def));
+        } else {
             closeTable();
             startTable();
-        } else {
-            if (m_table.gridded)
-                growGrid();
-            m_builder.startRow();
-            ++m_table.row;
-            m_table.cell = 0;
-            m_table.rowDone = false;
-            m_table.cellOpen = false;
-            startRowCells();
-            applyRowFormats();
+        }
+        return;
+    }
+    if (m_table.gridded)
+        growGrid();
+    m_builder.startRow();
+    ++m_table.row;
+    m_table.cell = 0;
+    m_table.rowDone = false;
+    m_table.cellOpen = false;
+    startRowCells();
+    applyRowFormats();
+}
+
+void Interpreter::openCell()
+{
+    if (m_table.cellOpen)
+        return;
+    if (const int column = cellColumn(m_table.cell); column > 0)
+        m_builder.moveToCell(column);
+    m_table.cellOpen = true;
+}
+
+void Interpreter::startNestedTable(RowDef def)
+{
+    m_outerTables.push_back(
+        {std::move(m_table), std::move(m_nestedDef), std::move(m_formatsFor), std::move(m_cellFormats)});
+    m_table = OpenTable();
+    m_nestedDef = std::move(def);
+    m_formatsFor.clear();
+    m_cellFormats.clear();
+    startTable();
+}
+
+/// Looks ahead from here (m_scanFrom, else the token being read: content
+/// may go in before a brace or a word, which counts) for the nested row's
+/// {\*\nesttableprops ...} at `level`, up to where the row must have ended:
+/// a \cell or \row, content of a lower level, a nested cell or row end of a
+/// lower level, or the end of the document. Groups that hold no text (and
+/// deeper rows' definitions) are passed over whole. A row without a
+/// definition has none (its cells go into the columns one after another).
+Interpreter::RowDef Interpreter::nestedRowDef(int level)
+{
+    const qsizetype from = m_scanFrom >= 0 ? m_scanFrom : m_tokenStart;
+    RowLookahead &memo = m_lookahead[std::clamp(level, 0, kMaxTableDepth)];
+    if (from < memo.to)
+        return memo.def;
+    memo = RowLookahead();
+    Tokenizer tok(m_data.sliced(std::min(from, m_data.size())));
+    // The level of each open group, the outermost first (groups beyond
+    // kMaxDepth are counted only, as the reader counts them).
+    std::vector<int> levels;
+    levels.reserve(m_stack.size() + 16);
+    for (const GroupState &g : m_stack)
+        levels.push_back(g.para.itap);
+    int overflow = m_overflow;
+    // Passes over the rest of the group just started, its end included.
+    const auto skipGroup = [&tok, &levels, &overflow] {
+        if (overflow > 0)
+            --overflow;
+        else if (levels.size() > 2)
+            levels.pop_back();
+        for (int depth = 1; depth > 0;) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return;
+            if (t.type == Token::GroupStart)
+                ++depth;
+            else if (t.type == Token::GroupEnd)
+                --depth;
+            else if (t.type == Token::Word && t.name == "bin" && t.hasParam)
+                tok.skipBytes(t.param);
+        }
+    };
+    const auto readDef = [&tok, &memo] {
+        bool defined = false;
+        for (int depth = 1; depth > 0;) {
+            const Token t = tok.next();
+            if (t.type == Token::End)
+                return;
+            if (t.type == Token::GroupStart) {
+                ++depth;
+            } else if (t.type == Token::GroupEnd) {
+                --depth;
+            } else if (t.type == Token::Word) {
+                if (t.name == "bin" && t.hasParam) {
+                    tok.skipBytes(t.param);
+                } else if (t.name == "trowd") {
+                    memo.def = RowDef();
+                    rowDefWord(t, memo.def);
+                    defined = true;
+                } else if (defined && isRowDefWord(t.name)) {
+                    rowDefWord(t, memo.def);
+                }
+            }
+        }
+    };
+    bool groupStart = false;
+    bool star = false;
+    for (bool done = false; !done;) {
+        const Token t = tok.next();
+        const bool first = std::exchange(groupStart, false);
+        const bool starred = std::exchange(star, false);
+        int &here = levels.back();
+        const bool shallower = here < level;
+        switch (t.type) {
+        case Token::End:
+            done = true;
+            break;
+        case Token::GroupStart:
+            if (int(levels.size()) > kMaxDepth)
+                ++overflow;
+            else
+                levels.push_back(levels.back());
+            groupStart = true;
+            break;
+        case Token::GroupEnd:
+            if (overflow > 0)
+                --overflow;
+            else if (levels.size() <= 2)
+                done = true; // the document's group ends
+            else
+                levels.pop_back();
+            break;
+        case Token::Symbol:
+            if (t.symbol == '*' && first) {
+                star = groupStart = true;
+                break;
+            }
+            done = shallower;
+            break;
+        case Token::HexByte:
+        case Token::Text:
+            done = shallower;
+            break;
+        case Token::Word: {
+            const QByteArrayView n = t.name;
+            if (first && n == "nesttableprops") {
+                if (here == level) {
+                    readDef();
+                    done = true;
+                } else if (here > level) {
+                    skipGroup(); // a deeper row's
+                } else {
+                    done = true;
+                }
+                break;
+            }
+            if (first && (starred || holdsNoBodyText(n))) {
+                skipGroup();
+                break;
+            }
+            if (n == "bin" && t.hasParam)
+                tok.skipBytes(t.param);
+            else if (n == "pard")
+                here = 0;
+            else if (n == "intbl" || n == "trowd")
+                here = std::max(here, 1);
+            else if (n == "itap")
+                here = t.hasParam ? std::clamp(t.param, 0, 1 << 16) : 1;
+            else if (n == "cell" || n == "row")
+                done = true;
+            else if (n == "nestrow")
+                done = here <= level; // at the level: a row without a definition
+            else
+                done = shallower && isContentWord(n);
+            break;
+        }
         }
     }
-    if (content && !m_table.cellOpen) {
-        if (const int column = cellColumn(m_table.cell); column > 0)
-            m_builder.moveToCell(column);
-        m_table.cellOpen = true;
-    }
+    memo.to = from + tok.offset();
+    return memo.def;
 }
 
 bool Interpreter::joinsGrid() const
 {
-    const std::vector<int> rights = rightsOf(m_rowDef.cells);
-    if (!risesFrom(m_rowDef.left, rights))
+    const RowDef &def = currentDef();
+    const std::vector<int> rights = rightsOf(def.cells);
+    if (!risesFrom(def.left, rights))
         return false;
     const std::vector<int> &grid = m_table.grid;
-    size_t boundaries = grid.size() + !std::binary_search(grid.begin(), grid.end(), m_rowDef.left);
+    size_t boundaries = grid.size() + !std::binary_search(grid.begin(), grid.end(), def.left);
     for (const int right : rights)
         boundaries += !std::binary_search(grid.begin(), grid.end(), right);
     return boundaries <= size_t(kMaxCells) + 1;
@@ -263,8 +458,9 @@ void Interpreter::growGrid()
         }
         grid.insert(at, value);
     };
-    add(m_rowDef.left);
-    for (const CellDef &cell : m_rowDef.cells)
+    const RowDef &def = currentDef();
+    add(def.left);
+    for (const CellDef &cell : def.cells)
         add(cell.right);
 }
 
@@ -273,9 +469,10 @@ void Interpreter::startRowCells()
 {
     m_table.rowStarts.push_back(int(m_table.cells.size()));
     m_table.columnOf.clear();
-    int left = m_rowDef.left;
+    const RowDef &row = currentDef();
+    int left = row.left;
     int index = 0;
-    for (const CellDef &def : m_rowDef.cells) {
+    for (const CellDef &def : row.cells) {
         if (m_table.gridded) {
             m_table.columnOf.push_back(int(std::lower_bound(m_table.grid.begin(), m_table.grid.end(), left)
                                            - m_table.grid.begin()));
@@ -329,25 +526,26 @@ void Interpreter::startTable()
 {
     m_table = OpenTable();
     m_table.open = true;
-    std::vector<int> rights = rightsOf(m_rowDef.cells);
-    m_table.gridded = risesFrom(m_rowDef.left, rights);
+    const RowDef &def = currentDef();
+    std::vector<int> rights = rightsOf(def.cells);
+    m_table.gridded = risesFrom(def.left, rights);
     if (m_table.gridded)
-        rights.insert(rights.begin(), m_rowDef.left);
+        rights.insert(rights.begin(), def.left);
     (m_table.gridded ? m_table.grid : m_table.rights) = std::move(rights);
-    const int columns = std::max<int>(1, int(m_rowDef.cells.size()));
+    const int columns = std::max<int>(1, int(def.cells.size()));
 
     QTextTableFormat format;
     format.setBorderCollapse(true);
     format.setBorder(0);
     format.setCellSpacing(0);
-    format.setCellPadding(std::clamp(m_rowDef.gaph, 0, 1440) / 15.0);
-    format.setAlignment(m_rowDef.align == 1 ? Qt::AlignHCenter : m_rowDef.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
-    if (m_rowDef.left > 0)
-        format.setLeftMargin(std::min(m_rowDef.left, docformat::kMaxShownIndent) / 15.0);
-    if (!m_rowDef.cells.empty()) {
+    format.setCellPadding(std::clamp(def.gaph, 0, 1440) / 15.0);
+    format.setAlignment(def.align == 1 ? Qt::AlignHCenter : def.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+    if (def.left > 0)
+        format.setLeftMargin(std::min(def.left, docformat::kMaxShownIndent) / 15.0);
+    if (!def.cells.empty()) {
         QList<QTextLength> widths;
-        int left = m_rowDef.left;
-        for (const CellDef &cell : m_rowDef.cells) {
+        int left = def.left;
+        for (const CellDef &cell : def.cells) {
             widths << QTextLength(QTextLength::FixedLength, std::clamp(cell.right - left, 15, 31680) / 15.0);
             left = cell.right;
         }
@@ -413,11 +611,12 @@ void Interpreter::applyRowFormats()
     if (!table)
         return;
     const int row = m_builder.tableRow();
-    const int cells = std::min<int>(int(m_table.columnOf.size()), int(m_rowDef.cells.size()));
+    const RowDef &rowDef = currentDef();
+    const int cells = std::min<int>(int(m_table.columnOf.size()), int(rowDef.cells.size()));
     m_formatsFor.resize(size_t(cells));
     m_cellFormats.resize(size_t(cells));
     for (int c = 0; c < cells; ++c) {
-        const CellDef &def = m_rowDef.cells[size_t(c)];
+        const CellDef &def = rowDef.cells[size_t(c)];
         if (row == 0 || !def.looksLike(m_formatsFor[size_t(c)])) {
             m_cellFormats[size_t(c)] = cellFormat(def);
             m_formatsFor[size_t(c)] = def;
@@ -427,13 +626,19 @@ void Interpreter::applyRowFormats()
     }
 }
 
-void Interpreter::cellWord()
+void Interpreter::cellWord(bool nested)
 {
     GroupState &s = top();
     if (s.dest != Destination::Text || s.chr.hidden)
         return;
-    if (s.para.intbl || m_table.open)
-        tableContext(false);
+    if (nested && (s.para.itap < 2 || s.para.itap > kMaxTableDepth)) {
+        ++m_pendingTabs; // a nested cell outside a table, or too deep: its text apart by a tab
+        return;
+    }
+    // \cell ends a cell of the outermost table, and the tables in it.
+    const int level = nested ? s.para.itap : std::min(s.para.itap, 1);
+    if (level > 0 || m_table.open)
+        tableContext(false, level);
     if (!m_table.open) {
         ++m_pendingTabs; // a cell outside a table: its text apart by a tab
         return;
@@ -441,17 +646,28 @@ void Interpreter::cellWord()
     // Hidden text the cell ends with is the cell's.
     flushHidden();
     // \cell ends the cell's paragraph, an empty one too (its format).
-    beforeBodyText();
+    beforeBodyText(level);
     endCellContent();
     ++m_table.cell;
 }
 
-void Interpreter::rowWord()
+void Interpreter::rowWord(bool nested)
 {
-    if (top().dest != Destination::Text)
+    const GroupState &s = top();
+    if (s.dest != Destination::Text)
         return;
-    if (top().para.intbl || m_table.open)
-        tableContext(false);
+    if (nested && (s.para.itap < 2 || s.para.itap > kMaxTableDepth)) {
+        m_pendingTabs = 0; // a nested row outside a table, or too deep: a paragraph
+        paragraphEnd();
+        return;
+    }
+    const int level = nested ? s.para.itap : std::min(s.para.itap, 1);
+    // A nested row's end written twice (\nestrow after its definition's
+    // group) ends it once.
+    if (nested && tableDepth() == level && m_table.rowDone)
+        return;
+    if (level > 0 || m_table.open)
+        tableContext(false, level);
     if (!m_table.open) {
         m_pendingTabs = 0; // a row outside a table: a paragraph
         paragraphEnd();
@@ -459,7 +675,7 @@ void Interpreter::rowWord()
     }
     flushHidden();
     if (m_table.cellOpen) {
-        beforeBodyText();
+        beforeBodyText(level);
         endCellContent();
     }
     finishRow();
@@ -475,7 +691,7 @@ void Interpreter::endCellContent()
 /// The row's definition, once its cells are read.
 void Interpreter::finishRow()
 {
-    m_table.rowDefs.append(m_rowDef.raw);
+    m_table.rowDefs.append(currentDef().raw);
     m_table.rowDone = true;
     m_table.cellOpen = false;
     m_table.cell = 0;
@@ -634,6 +850,20 @@ void Interpreter::closeTable()
         table->setFormat(format);
     }
     m_table = OpenTable();
+    if (!m_outerTables.empty()) {
+        OuterTable &outer = m_outerTables.back();
+        m_table = std::move(outer.table);
+        m_nestedDef = std::move(outer.nestedDef);
+        m_formatsFor = std::move(outer.formatsFor);
+        m_cellFormats = std::move(outer.cellFormats);
+        m_outerTables.pop_back();
+    }
+}
+
+void Interpreter::closeTables(int level)
+{
+    while (tableDepth() > std::max(level, 0))
+        closeTable();
 }
 
 } // namespace rtf

@@ -695,17 +695,34 @@ private:
         return table;
     }
 
-    /// A table: each row's definition, then its cells' paragraphs (\intbl),
-    /// each cell's last one ended by \cell, and \row. A table inside a cell
-    /// goes into the file as that cell's paragraphs.
-    void writeTable(QTextTable &table)
+    /// The table in `parent`'s cells whose part `frame` is (itself, or a
+    /// table in its cells, however deep); null when it is none.
+    static QTextTable *tableIn(QTextFrame *frame, const QTextFrame *parent)
     {
-        m_inTable = true;
+        for (; frame; frame = frame->parentFrame())
+            if (frame->parentFrame() == parent)
+                return qobject_cast<QTextTable *>(frame);
+        return nullptr;
+    }
+
+    /// A table: each row's definition, then its cells' paragraphs (\intbl),
+    /// each cell's last one ended by \cell, and \row. A table in a cell
+    /// (`level` 2 and deeper) is written as RTF 1.8 nests it: its paragraphs
+    /// with \itapN, its cells ended by \nestcell, and each row's definition
+    /// after its cells, in {\*\nesttableprops \trowd ... \nestrow}, then
+    /// {\nonesttables\par} (a paragraph break for readers without nested
+    /// tables).
+    void writeTable(QTextTable &table, int level = 1)
+    {
+        const int outerLevel = m_tableLevel;
         for (int r = 0; r < table.rows(); ++r) {
             const RowWay way = rowWay(table, r);
-            m_out.append(rowDef(table, r, way));
-            m_needDelimiter = true;
-            newLine();
+            const QByteArray def = rowDef(table, r, way);
+            if (level == 1) {
+                m_out.append(def);
+                m_needDelimiter = true;
+                newLine();
+            }
             // A row of cells that span columns, as read: one \cell each;
             // otherwise one for each column, merged ones empty.
             const bool perCell = way != RowWay::ColumnsAsRead;
@@ -717,29 +734,86 @@ private:
                     c = next;
                     continue;
                 }
-                std::vector<QTextBlock> blocks;
-                if (cell.row() == r && cell.column() == c)
-                    for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition(); b = b.next())
-                        blocks.push_back(b);
-                if (blocks.empty()) { // merged into the cell before it
+                if (cell.row() == r && cell.column() == c) {
+                    writeCell(table, cell, level);
+                } else { // merged into the cell before it
+                    m_tableLevel = level;
+                    m_itap = level > 1;
                     controlWord("\\pard");
-                    controlWord("\\intbl");
-                }
-                for (size_t i = 0; i < blocks.size(); ++i) {
-                    writeBlock(blocks[i]);
-                    controlWord(i + 1 < blocks.size() ? "\\par" : "\\cell");
-                    newLine();
-                }
-                if (blocks.empty()) {
-                    controlWord("\\cell");
+                    writeTableLevel();
+                    controlWord(level > 1 ? "\\nestcell" : "\\cell");
                     newLine();
                 }
                 c = next;
             }
-            controlWord("\\row");
+            if (level == 1) {
+                controlWord("\\row");
+            } else {
+                m_out.append("{\\*\\nesttableprops");
+                m_out.append(def);
+                m_out.append("\\nestrow}{\\nonesttables\\par}");
+                m_needDelimiter = false;
+            }
             newLine();
         }
-        m_inTable = false;
+        m_tableLevel = outerLevel;
+    }
+
+    /// A cell's paragraphs and the tables in it, in order; its last
+    /// paragraph ends the cell. The empty paragraph the document needs
+    /// before a table at the cell's start or between two tables is left out
+    /// as at the document's level.
+    void writeCell(QTextTable &table, const QTextTableCell &cell, int level)
+    {
+        struct Part
+        {
+            QTextBlock block;
+            QTextTable *table = nullptr;
+        };
+        std::vector<Part> parts;
+        for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition();
+             b = b.next()) {
+            if (QTextTable *inner = tableIn(m_doc.frameAt(b.position()), &table)) {
+                parts.push_back({QTextBlock(), inner});
+                b = m_doc.findBlock(inner->lastPosition());
+                continue;
+            }
+            parts.push_back({b, nullptr});
+        }
+        const bool holdsTable = std::any_of(parts.begin(), parts.end(), [](const Part &p) { return p.table; });
+        const char *const cellEnd = level > 1 ? "\\nestcell" : "\\cell";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].table) {
+                writeTable(*parts[i].table, level + 1);
+                continue;
+            }
+            const bool last = i + 1 == parts.size();
+            if (!last && parts[i + 1].table && docformat::isTableGap(parts[i].block)
+                && !keepsApart(i > 0 ? parts[i - 1].table : nullptr, parts[i + 1].table))
+                continue;
+            m_tableLevel = level;
+            m_itap = level > 1 || holdsTable;
+            writeBlock(parts[i].block);
+            controlWord(last ? cellEnd : "\\par");
+            newLine();
+        }
+        if (parts.empty() || parts.back().table) {
+            m_tableLevel = level;
+            m_itap = level > 1 || holdsTable;
+            controlWord("\\pard");
+            writeTableLevel();
+            controlWord(cellEnd);
+            newLine();
+        }
+    }
+
+    /// \intbl, and \itapN where the paragraph's level is to be named.
+    void writeTableLevel()
+    {
+        if (m_tableLevel > 0)
+            controlWord("\\intbl");
+        if (m_tableLevel > 0 && m_itap)
+            controlWord("\\itap", m_tableLevel);
     }
 
     /// The merge words of a cell, from the table itself.
@@ -814,10 +888,15 @@ private:
     {
         auto *before = qobject_cast<QTextTable *>(m_doc.frameAt(gap.previous().position()));
         auto *after = qobject_cast<QTextTable *>(m_doc.frameAt(gap.next().position()));
+        return before && after && keepsApart(outermost(before), outermost(after));
+    }
+
+    /// Whether two tables with a paragraph between them (the document's)
+    /// would be read as one without it.
+    bool keepsApart(QTextTable *before, QTextTable *after)
+    {
         if (!before || !after)
             return false;
-        before = outermost(before);
-        after = outermost(after);
         // Only the bounds are looked at: the definitions name no font or
         // colour the file would not have otherwise (a table in the notes,
         // say, is written as paragraphs).
@@ -1112,8 +1191,7 @@ private:
     {
         const QTextBlockFormat bf = block.blockFormat();
         controlWord("\\pard");
-        if (m_inTable)
-            controlWord("\\intbl");
+        writeTableLevel();
         if (auto numbered = block.textList() ? m_numberedLs.constFind(block.textList()) : m_numberedLs.constEnd();
             numbered != m_numberedLs.constEnd()) {
             // The list table numbers it; the number is text for readers
@@ -1417,7 +1495,8 @@ private:
     QSet<int> m_noteBlocks;       ///< their paragraphs (block numbers)
     QTextBlock m_separator;       ///< the line before the notes
     bool m_inNote = false;
-    bool m_inTable = false;
+    int m_tableLevel = 0; ///< the table paragraphs are written in: 0 none, 1 a table, 2 a table in its cell, ...
+    bool m_itap = false;  ///< their level is named (\\itapN)
     int m_writingNote = 0;          ///< the note being written
     bool m_noteMarkWritten = false; ///< its automatic number is written
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
