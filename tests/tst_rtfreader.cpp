@@ -746,14 +746,12 @@ void tst_RtfReader::tableFiles_data()
                                                + a + "b" + a + "^}|Nachher / Unten" + a + "{T tief}|}|Ende";
 }
 
-void tst_RtfReader::tableFiles()
+/// Tables read, saved and read again: the same rows, cells, merges and text,
+/// the same formats; a second save writes the same bytes as the first.
+static void readSavedAndReadAgain(const QByteArray &rtf, const QString &structure)
 {
-    // Read, saved and read again: the same rows, cells, merges and text, the
-    // same formats; a second save writes the same bytes as the first.
-    QFETCH(QString, file);
-    QFETCH(QString, structure);
     QTextDocument doc;
-    QVERIFY(rtf::read(fixture(file), &doc));
+    QVERIFY(rtf::read(rtf, &doc));
     QCOMPARE(render(doc, false, false), structure);
     const QByteArray saved = rtf::write(doc);
     QTextDocument again;
@@ -761,6 +759,13 @@ void tst_RtfReader::tableFiles()
     QCOMPARE(render(again, false, false), structure);
     QCOMPARE(render(again, true), render(doc, true));
     QCOMPARE(rtf::write(again), saved);
+}
+
+void tst_RtfReader::tableFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, structure);
+    readSavedAndReadAgain(fixture(file), structure);
 }
 
 void tst_RtfReader::nestedTables_data()
@@ -843,15 +848,7 @@ void tst_RtfReader::nestedTables()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, structure);
-    QTextDocument doc;
-    QVERIFY(rtf::read(rtf, &doc));
-    QCOMPARE(render(doc, false, false), structure);
-    const QByteArray saved = rtf::write(doc);
-    QTextDocument again;
-    QVERIFY(rtf::read(saved, &again));
-    QCOMPARE(render(again, false, false), structure);
-    QCOMPARE(render(again, true), render(doc, true));
-    QCOMPARE(rtf::write(again), saved);
+    readSavedAndReadAgain(rtf, structure);
 }
 
 void tst_RtfReader::nestedTableFormats()
