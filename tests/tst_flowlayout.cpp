@@ -482,6 +482,7 @@ void tst_FlowLayout::controlChoosesTheLayout()
     QCOMPARE(edit.GetText(), QStringLiteral("Erster Absatz\r\nZweiter Absatz\r\n"));
     edit.SetWordWrap(true);
     QVERIFY(isFlow());
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Typed text lands where the caret is, and the caret is drawn where the
     // layout puts the character.
     edit.SetSelection(7, 0);
@@ -489,6 +490,18 @@ void tst_FlowLayout::controlChoosesTheLayout()
     QCOMPARE(edit.GetText(), QStringLiteral("Erster XAbsatz\r\nZweiter Absatz\r\n"));
     const QRect caret = edit.cursorRect();
     QCOMPARE(edit.cursorForPosition(caret.center() + QPoint(1, 0)).position(), 8);
+
+    // A long run without blanks: the paragraph layout wraps the run alone;
+    // once a table comes in, Qt's layout wraps the whole document anywhere,
+    // as it must to lay the run out in linear time.
+    edit.SetSelection(edit.TextLength(), 0);
+    edit.InsertPlainText(QString(5000, QLatin1Char('x')));
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextCursor end = edit.textCursor();
+    end.insertTable(1, 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!isFlow());
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 void tst_FlowLayout::drawsAsQt_data()

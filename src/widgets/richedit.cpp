@@ -180,12 +180,13 @@ struct RichEdit::Private
             q->setLineWrapMode(QTextEdit::FixedPixelWidth);
     }
 
-    /// Gives the document the layout that serves it: the paragraph layout
-    /// (an edit lays out what it touched, whatever the document's length)
-    /// while it holds paragraphs only and lines are wrapped, Qt's layout once
-    /// a table is in it or lines are not wrapped.
+    /// Whether the document gets the paragraph layout (an edit lays out what
+    /// it touched, whatever the document's length): while it holds
+    /// paragraphs only and lines are wrapped. Qt's layout lays it out once a
+    /// table is in it or lines are not wrapped.
     bool wantsFlow(const QTextDocument &doc) const { return paragraphLayoutAllowed && wrap && FlowLayout::canLayOut(doc); }
 
+    /// Gives the document the layout that serves it.
     void chooseLayout(QTextDocument *doc, bool fresh = false)
     {
         const bool flow = wantsFlow(*doc);
@@ -196,6 +197,11 @@ struct RichEdit::Private
         if (flow) {
             doc->setDocumentLayout(new FlowLayout(doc));
         } else {
+            // Qt's layout wraps the whole document anywhere when it holds a
+            // long run (it would measure the run again for every line).
+            const QTextOption::WrapMode mode = longlines::wrapModeFor(*doc);
+            if (!fresh && q->wordWrapMode() != mode)
+                q->setWordWrapMode(mode);
             doc->setDocumentLayout(nullptr); // drops ours; the document makes Qt's
             doc->documentLayout();
         }
