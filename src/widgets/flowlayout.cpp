@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
