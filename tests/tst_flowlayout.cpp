@@ -451,9 +451,9 @@ void tst_FlowLayout::sameAfterEdits()
 
 void tst_FlowLayout::controlChoosesTheLayout()
 {
-    // Paragraphs get the paragraph layout; a table brings Qt's layout in
-    // (after the change that inserted it), and so does switching word wrap
-    // off; a new document of paragraphs gets ours again.
+    // Paragraphs and tables get our layout; another kind of frame brings
+    // Qt's layout in (after the change that inserted it), and so does
+    // switching word wrap off; a new document of paragraphs gets ours again.
     RichEdit edit;
     edit.resize(400, 300);
     edit.show();
@@ -465,9 +465,17 @@ void tst_FlowLayout::controlChoosesTheLayout()
     c.insertTable(2, 2);
     QTest::qWait(1);
     QCoreApplication::processEvents();
-    QVERIFY(!isFlow());
+    QVERIFY(isFlow());
+    edit.setTextCursor(c);
     QTest::keyClicks(edit.viewport(), QStringLiteral("abc"));
     QVERIFY(edit.GetText().contains(QStringLiteral("abc")));
+    QVERIFY(isFlow());
+    c = edit.textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertFrame(QTextFrameFormat());
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    QVERIFY(!isFlow());
 
     const QString path = m_dir.filePath(QStringLiteral("absätze.txt"));
     {

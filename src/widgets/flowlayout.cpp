@@ -1,5 +1,6 @@
 #include "widgets/flowlayout.h"
 
+#include "widgets/flowtable.h"
 #include "widgets/longlines.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 #include <QTextObjectInterface>
 #include <QTimerEvent>
 #include <QUrl>
@@ -97,54 +99,6 @@ private:
 
 } // namespace
 
-/// Partial sums over the paragraphs' heights (a Fenwick tree).
-struct FlowLayout::Tree
-{
-    std::vector<int64_t> t; // 1-based
-
-    void build(const std::vector<int64_t> &v)
-    {
-        const size_t n = v.size();
-        t.assign(n + 1, 0);
-        for (size_t i = 1; i <= n; ++i) {
-            t[i] += v[i - 1];
-            const size_t j = i + (i & (~i + 1));
-            if (j <= n)
-                t[j] += t[i];
-        }
-    }
-    int size() const { return int(t.size()) - 1; }
-    void add(int index, int64_t delta)
-    {
-        for (size_t i = size_t(index) + 1; i < t.size(); i += i & (~i + 1))
-            t[i] += delta;
-    }
-    /// Sum of the first `count` heights.
-    int64_t sum(int count) const
-    {
-        int64_t s = 0;
-        for (size_t i = size_t(count); i > 0; i -= i & (~i + 1))
-            s += t[i];
-        return s;
-    }
-    /// How many heights from the start add up to no more than y.
-    int countWithin(int64_t y) const
-    {
-        const size_t n = t.size() - 1;
-        size_t step = 1;
-        while (step * 2 <= n)
-            step *= 2;
-        size_t pos = 0;
-        for (; step > 0; step /= 2) {
-            if (pos + step <= n && t[pos + step] <= y) {
-                pos += step;
-                y -= t[pos];
-            }
-        }
-        return int(pos);
-    }
-};
-
 FlowLayout::FlowLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc), m_tree(new Tree)
 {
     registerHandler(QTextFormat::ImageObject, new ImageHandler(this));
@@ -155,9 +109,20 @@ FlowLayout::~FlowLayout()
     delete m_tree;
 }
 
+namespace {
+bool onlyTables(const QTextFrame *frame)
+{
+    const QList<QTextFrame *> children = frame->childFrames();
+    return std::all_of(children.begin(), children.end(), [](const QTextFrame *child) {
+        return qobject_cast<const QTextTable *>(child) && child->frameFormat().position() == QTextFrameFormat::InFlow
+               && onlyTables(child);
+    });
+}
+} // namespace
+
 bool FlowLayout::canLayOut(const QTextDocument &doc)
 {
-    return doc.rootFrame()->childFrames().isEmpty() && doc.pageSize().height() <= 0;
+    return doc.pageSize().height() <= 0 && onlyTables(doc.rootFrame());
 }
 
 // ---------------------------------------------------------------- heights
@@ -184,7 +149,7 @@ int64_t FlowLayout::estimate(const QTextBlock &block, int number) const
     return lines * m_lineEstimate;
 }
 
-int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
+FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width, bool anywhere) const
 {
     QTextDocument *doc = document();
     const QTextBlockFormat format = block.blockFormat();
@@ -203,6 +168,8 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     const int64_t totalRight = fixed(format.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
 
     QTextOption option = doc->defaultTextOption();
+    if (anywhere)
+        option.setWrapMode(QTextOption::WrapAnywhere);
     option.setTextDirection(dir);
     option.setTabs(format.tabPositions());
     Qt::Alignment align = doc->defaultTextOption().alignment();
@@ -222,7 +189,7 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     size_t run = 0;
 
     const int64_t l = totalLeft;
-    const int64_t r = m_width - totalRight;
+    const int64_t r = width - totalRight;
     const qreal scaling = (paintDevice() && paintDevice()->logicalDpiY() != kDefaultDpi)
                               ? qreal(paintDevice()->logicalDpiY()) / kDefaultDpi
                               : 1;
@@ -291,10 +258,54 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     }
     y = std::max(y, bottom);
     tl->endLayout();
+    Lines lines;
+    lines.height = y;
+    lines.reach = reach;
+    lines.minimumWidth = fixed(tl->minimumWidth()) + totalLeft + totalRight;
+    lines.maximumWidth = fixed(tl->maximumWidth()) + totalLeft + totalRight;
+    return lines;
+}
 
-    const int64_t margin = marginBefore(block);
+int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
+{
+    const Kind kind = kindOf(block, number);
+    m_kinds[size_t(number)] = kind;
+    const Lines lines = layOutLines(block, m_width, false);
+    const int64_t reach = lines.reach;
+    int64_t margin = 0;
+    int64_t height = 0;
+    switch (kind) {
+    case HiddenBeforeTable: {
+        // Drawn into the table's border: it takes the margin only, as in
+        // Qt's layout (unscaled, and none after a table).
+        margin = marginBefore(block);
+        const QTextBlock previous = block.previous();
+        const bool afterBlock = previous.isValid() && topTableOf(number - 1) < 0;
+        const qreal lastBottom = afterBlock ? previous.blockFormat().bottomMargin() : 0;
+        height = fixed(qMax(lastBottom, block.blockFormat().topMargin()));
+        if (!afterBlock)
+            margin = 0;
+        break;
+    }
+    case HiddenAfterTable:
+        height = 0;
+        break;
+    case SeparatorAfterTable: {
+        const QTextLayout *tl = block.layout();
+        const int64_t first = tl->lineCount() > 0 ? fixed(tl->lineAt(0).height()) : 0;
+        margin = -first;
+        height = lines.height - first;
+        break;
+    }
+    case AfterTable:
+        height = lines.height;
+        break;
+    default:
+        margin = marginBefore(block);
+        height = margin + lines.height;
+        break;
+    }
     m_margins[size_t(number)] = int32_t(margin);
-    const int64_t height = margin + y;
     const int64_t delta = height - m_heights[size_t(number)];
     // A paragraph wholly above the view moves the text in view (the view's
     // top as it is once the moves not reported yet are).
@@ -321,15 +332,59 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
 
 void FlowLayout::place(const QTextBlock &block, int number) const
 {
+    const Kind kind = Kind(m_kinds[size_t(number)]);
+    if (kind == InTable)
+        return;
+    QTextLayout *tl = block.layout();
     const int64_t y = m_top + m_tree->sum(number) + m_margins[size_t(number)];
-    block.layout()->setPosition(QPointF(real(m_x), real(y)));
+    tl->setPosition(QPointF(real(m_x), real(y)));
+    if (kind != HiddenAfterTable && kind != SeparatorAfterTable)
+        return;
+    // Beside the last row of the table before it, as in Qt's layout.
+    const int index = topTableOf(number - 1);
+    if (index < 0)
+        return;
+    ensureTopTable(index);
+    const Table &t = tableData(m_topTables[size_t(index)].table);
+    if (kind == HiddenAfterTable) {
+        tl->setPosition(QPointF((t.x + t.width).toReal(), (t.y + t.height).toReal() - tl->boundingRect().height()));
+    } else if (tl->lineCount() > 0) {
+        const Fx height = Fx::fromReal(tl->lineAt(0).height());
+        const QPointF linePos((t.x + t.width).toReal(), (t.y + t.height - height).toReal());
+        tl->lineAt(0).setPosition(linePos - tl->position());
+    }
 }
 
 void FlowLayout::ensureLaidOut(const QTextBlock &block, int number) const
 {
+    if (!m_topTables.empty()) {
+        if (const int index = topTableOf(number); index >= 0) {
+            ensureTopTable(index);
+            return;
+        }
+    }
     if (!m_laidOut[size_t(number)] || block.layout()->lineCount() == 0)
         layOut(block, number);
     place(block, number);
+}
+
+/// Lays out paragraph `number` (or the table it is in) if it is not yet;
+/// returns the number of the item after it and the change in height.
+std::pair<int, int64_t> FlowLayout::layOutItem(const QTextBlock &block, int number) const
+{
+    if (!m_topTables.empty()) {
+        if (const int index = topTableOf(number); index >= 0) {
+            const TopTable &tt = m_topTables[size_t(index)];
+            int64_t delta = 0;
+            if (!m_laidOut[size_t(tt.first)] || !tableData(tt.table).laidOut)
+                delta = layOutTopTable(index);
+            return {tt.last + 1, delta};
+        }
+    }
+    int64_t delta = 0;
+    if (!m_laidOut[size_t(number)] || block.layout()->lineCount() == 0)
+        delta = layOut(block, number);
+    return {number + 1, delta};
 }
 
 int FlowLayout::blockAt(int64_t y) const
@@ -342,11 +397,13 @@ void FlowLayout::layOutThrough(int last) const
     if (m_nextLazy < 0 || m_nextLazy > last)
         return;
     QTextBlock block = document()->findBlockByNumber(m_nextLazy);
-    for (int n = m_nextLazy; n <= last && block.isValid(); ++n, block = block.next()) {
-        if (!m_laidOut[size_t(n)] || block.layout()->lineCount() == 0)
-            layOut(block, n);
+    int n = m_nextLazy;
+    while (n <= last && block.isValid()) {
+        const int next = layOutItem(block, n).first;
+        block = next == n + 1 ? block.next() : document()->findBlockByNumber(next);
+        n = next;
     }
-    m_nextLazy = last + 1 < int(m_heights.size()) ? last + 1 : -1;
+    m_nextLazy = n < int(m_heights.size()) ? n : -1;
     reportLater();
 }
 
@@ -358,6 +415,7 @@ void FlowLayout::resize(int count)
     m_laidOut.assign(size_t(count), 0);
     m_overflow.assign(size_t(count), 0);
     m_margins.assign(size_t(count), 0);
+    m_kinds.assign(size_t(count), Plain);
     m_widest = 0;
     m_widestKnown = true;
 }
@@ -377,9 +435,20 @@ void FlowLayout::relayoutAll()
     m_charEstimate = std::max<qreal>(1, metrics.averageCharWidth());
 
     resize(doc->blockCount());
+    indexTables();
     int n = 0;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n)
+    size_t table = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n) {
+        while (table < m_topTables.size() && m_topTables[table].last < n)
+            ++table;
+        if (table < m_topTables.size() && m_topTables[table].first <= n) {
+            m_kinds[size_t(n)] = InTable;
+            if (m_topTables[table].first == n)
+                m_heights[size_t(n)] = estimateTable(int(table));
+            continue;
+        }
         m_heights[size_t(n)] = estimate(b, n);
+    }
     m_tree->build(m_heights);
     m_nextLazy = m_heights.empty() ? -1 : 0;
     // What a moment's work lays out is laid out at once: small documents
@@ -389,10 +458,15 @@ void FlowLayout::relayoutAll()
     QTextBlock b = doc->begin();
     int64_t estimated = 0;
     int64_t actual = 0;
-    for (n = 0; b.isValid() && t.elapsed() < 2 * kLazySliceMs; b = b.next(), ++n) {
-        estimated += m_heights[size_t(n)];
-        layOut(b, n);
-        actual += m_heights[size_t(n)] - m_margins[size_t(n)];
+    for (n = 0; b.isValid() && t.elapsed() < 2 * kLazySliceMs;) {
+        const bool plain = m_kinds[size_t(n)] != InTable;
+        if (plain)
+            estimated += m_heights[size_t(n)];
+        const int next = layOutItem(b, n).first;
+        if (plain)
+            actual += m_heights[size_t(n)] - m_margins[size_t(n)];
+        b = next == n + 1 ? b.next() : doc->findBlockByNumber(next);
+        n = next;
     }
     m_nextLazy = b.isValid() ? n : -1;
     // The rest's estimates in lines as many as the paragraphs laid out took
@@ -402,6 +476,8 @@ void FlowLayout::relayoutAll()
     if (m_nextLazy >= 0 && n >= kEnough && estimated > 0 && m_lineEstimate > 0) {
         const double ratio = double(actual) / double(estimated);
         for (size_t i = size_t(n); i < m_heights.size(); ++i) {
+            if (m_kinds[i] == InTable)
+                continue;
             const double lines = double(m_heights[i]) / double(m_lineEstimate) * ratio;
             m_heights[i] = std::max<int64_t>(1, std::llround(lines)) * m_lineEstimate;
         }
@@ -445,6 +521,7 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
             m_laidOut.insert(at(m_laidOut), size_t(delta), 0);
             m_overflow.insert(at(m_overflow), size_t(delta), 0);
             m_margins.insert(at(m_margins), size_t(delta), 0);
+            m_kinds.insert(at(m_kinds), size_t(delta), Plain);
         } else {
             m_heights.erase(at(m_heights), at(m_heights) + (-delta));
             m_laidOut.erase(at(m_laidOut), at(m_laidOut) + (-delta));
@@ -453,11 +530,14 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
                 m_widestKnown = false;
             m_overflow.erase(at(m_overflow), at(m_overflow) + (-delta));
             m_margins.erase(at(m_margins), at(m_margins) + (-delta));
+            m_kinds.erase(at(m_kinds), at(m_kinds) + (-delta));
         }
         m_tree->build(m_heights);
         if (m_nextLazy > firstNumber)
             m_nextLazy = std::max(firstNumber, m_nextLazy + delta);
     }
+    if (delta != 0 || tablesMoved())
+        indexTables();
     const int64_t oldTop = m_top + m_tree->sum(firstNumber);
     m_editing = true;
     const auto edited = qScopeGuard([this] { m_editing = false; });
@@ -466,33 +546,96 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
     QTextBlock b = first;
     constexpr int kAtOnce = 64;
     const bool now = lastNumber - firstNumber < kAtOnce;
-    for (int n = firstNumber; n <= lastNumber && b.isValid(); ++n, b = b.next()) {
+    std::vector<int> tables;
+    for (int n = firstNumber; n <= lastNumber && b.isValid();) {
+        if (const int index = m_topTables.empty() ? -1 : topTableOf(n); index >= 0) {
+            // A table's paragraphs have no height of their own: its first
+            // carries the table's.
+            const TopTable &tt = m_topTables[size_t(index)];
+            const int end = std::min(lastNumber, tt.last);
+            for (int i = n; i <= end; ++i) {
+                if (i != tt.first && m_heights[size_t(i)] != 0) {
+                    m_tree->add(i, -m_heights[size_t(i)]);
+                    m_heights[size_t(i)] = 0;
+                }
+                m_kinds[size_t(i)] = InTable;
+                m_margins[size_t(i)] = 0;
+                m_overflow[size_t(i)] = i == tt.first ? m_overflow[size_t(i)] : 0;
+                m_laidOut[size_t(i)] = i == tt.first ? m_laidOut[size_t(i)] : 1;
+            }
+            tables.push_back(index);
+            n = end + 1;
+            b = doc->findBlockByNumber(n);
+            continue;
+        }
         if (now) {
             layOut(b, n);
         } else {
             b.clearLayout();
             m_laidOut[size_t(n)] = 0;
+            m_kinds[size_t(n)] = Plain;
             const int64_t e = estimate(b, n);
             m_tree->add(n, e - m_heights[size_t(n)]);
             m_heights[size_t(n)] = e;
             if (m_nextLazy < 0 || m_nextLazy > n)
                 m_nextLazy = n;
         }
+        ++n;
+        b = b.next();
+    }
+    for (const int index : tables) {
+        const TopTable &tt = m_topTables[size_t(index)];
+        if (relayoutCell(index, from, length))
+            continue;
+        if (now) {
+            layOutTopTable(index);
+        } else {
+            tableData(tt.table).laidOut = false;
+            m_laidOut[size_t(tt.first)] = 0;
+            const int64_t e = estimateTable(index);
+            m_tree->add(tt.first, e - m_heights[size_t(tt.first)]);
+            m_heights[size_t(tt.first)] = e;
+            if (m_nextLazy < 0 || m_nextLazy > tt.first)
+                m_nextLazy = tt.first;
+        }
+        // The paragraphs around it may now be drawn into it, or no more.
+        for (const int n : {tt.first - 1, tt.last + 1}) {
+            if (n >= 0 && n < count && (n < firstNumber || n > lastNumber) && m_laidOut[size_t(n)]
+                && topTableOf(n) < 0)
+                layOut(doc->findBlockByNumber(n), n);
+        }
     }
     // The paragraph after the change keeps its lines; its margin may not.
-    if (b.isValid() && lastNumber + 1 < count) {
+    b = doc->findBlockByNumber(lastNumber + 1);
+    if (b.isValid() && (m_topTables.empty() || topTableOf(lastNumber + 1) < 0)) {
         const int n = lastNumber + 1;
-        const int64_t margin = marginBefore(b);
-        if (margin != m_margins[size_t(n)]) {
-            m_tree->add(n, margin - m_margins[size_t(n)]);
-            m_heights[size_t(n)] += margin - m_margins[size_t(n)];
-            m_margins[size_t(n)] = int32_t(margin);
+        if (m_kinds[size_t(n)] != Plain || kindOf(b, n) != Plain) {
+            if (m_laidOut[size_t(n)])
+                layOut(b, n);
+        } else {
+            const int64_t margin = marginBefore(b);
+            if (margin != m_margins[size_t(n)]) {
+                m_tree->add(n, margin - m_margins[size_t(n)]);
+                m_heights[size_t(n)] += margin - m_margins[size_t(n)];
+                m_margins[size_t(n)] = int32_t(margin);
+            }
         }
     }
     scheduleLazy();
     reportSize();
     const qreal top = real(oldTop);
     Q_EMIT update(QRectF(0, top, qreal(INT_MAX), qreal(INT_MAX) - top));
+}
+
+bool FlowLayout::tablesMoved() const
+{
+    const QList<QTextFrame *> frames = document()->rootFrame()->childFrames();
+    if (frames.size() != qsizetype(m_topTables.size()))
+        return true;
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        if (frames[i] != m_topTables[size_t(i)].table)
+            return true;
+    return false;
 }
 
 void FlowLayout::scheduleLazy() const
@@ -529,9 +672,12 @@ void FlowLayout::timerEvent(QTimerEvent *event)
     // What moved lies below the first paragraph whose height changed; the
     // view repaints only what of that it shows.
     int firstMoved = -1;
-    for (; b.isValid() && t.elapsed() < kLazySliceMs; b = b.next(), ++n) {
-        if ((!m_laidOut[size_t(n)] || b.layout()->lineCount() == 0) && layOut(b, n) != 0 && firstMoved < 0)
+    while (b.isValid() && t.elapsed() < kLazySliceMs) {
+        const auto [next, moved] = layOutItem(b, n);
+        if (moved != 0 && firstMoved < 0)
             firstMoved = n;
+        b = next == n + 1 ? b.next() : document()->findBlockByNumber(next);
+        n = next;
     }
     m_nextLazy = b.isValid() ? n : -1;
     if (m_nextLazy < 0)
@@ -593,9 +739,14 @@ int FlowLayout::pageCount() const
 
 QRectF FlowLayout::frameBoundingRect(QTextFrame *frame) const
 {
-    if (frame != document()->rootFrame())
+    if (frame == document()->rootFrame())
+        return QRectF(QPointF(0, 0), documentSize());
+    auto *table = qobject_cast<QTextTable *>(frame);
+    if (!table || m_heights.empty() || document()->pageSize().isNull())
         return {};
-    return QRectF(QPointF(0, 0), documentSize());
+    const QRectF rect = tableRect(table);
+    reportLater();
+    return rect;
 }
 
 QRectF FlowLayout::blockBoundingRect(const QTextBlock &block) const
@@ -605,6 +756,11 @@ QRectF FlowLayout::blockBoundingRect(const QTextBlock &block) const
     const int number = block.blockNumber();
     if (number >= int(m_heights.size()))
         return {};
+    if (!m_topTables.empty() && topTableOf(number) >= 0) {
+        const QRectF rect = tableBlockRect(block);
+        reportLater();
+        return rect;
+    }
     ensureLaidOut(block, number);
     reportLater();
     const QTextLayout *tl = block.layout();
@@ -618,68 +774,17 @@ int FlowLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) cons
     QTextDocument *doc = document();
     if (m_heights.empty())
         return -1;
-    const int64_t y = fixed(point.y());
-    // The first paragraph whose text does not end above the point: a point
-    // above its text (in the margin before it) is its start, one past the
-    // last paragraph the document's end, as in Qt's layout.
-    int number = y < m_top ? 0 : blockAt(y);
-    // Lines taller than their place (a fixed line height) reach into the
-    // next paragraph's: the earlier paragraph takes the point. One not laid
-    // out yet is not shown where the point is.
-    while (number > 0 && m_laidOut[size_t(number - 1)]) {
-        const QTextBlock previous = doc->findBlockByNumber(number - 1);
-        ensureLaidOut(previous, number - 1);
-        const QTextLayout *tl = previous.layout();
-        if (tl->position().y() + tl->boundingRect().bottom() < real(y))
-            break;
-        --number;
-    }
-    QTextBlock block = doc->findBlockByNumber(number);
     int position = 0;
-    bool exact = false;
-    while (block.isValid()) {
-        ensureLaidOut(block, number);
-        const QTextLayout *tl = block.layout();
-        QRectF text = tl->boundingRect();
-        text.translate(tl->position());
-        if (real(y) < text.top()) {
-            position = block.position();
-            break;
-        }
-        if (real(y) > text.bottom()) {
-            position = block.position() + block.length();
-            block = block.next();
-            ++number;
-            continue;
-        }
-        const QPointF pos = QPointF(point.x(), real(y)) - tl->position();
-        int off = 0;
-        for (int i = 0; i < tl->lineCount(); ++i) {
-            const QTextLine line = tl->lineAt(i);
-            const QRectF lr = line.naturalTextRect();
-            if (lr.top() > pos.y()) {
-                off = qMin(off, line.textStart());
-            } else if (lr.bottom() <= pos.y()) {
-                off = qMax(off, line.textStart() + line.textLength());
-            } else {
-                if (lr.left() <= pos.x() && lr.right() >= pos.x())
-                    exact = true;
-                off = accuracy == Qt::ExactHit ? line.xToCursor(pos.x(), QTextLine::CursorOnCharacter)
-                                               : line.xToCursor(pos.x());
-                break;
-            }
-        }
-        position = block.position() + off;
-        reportLater();
-        if (accuracy == Qt::ExactHit && !exact)
-            return -1;
-        // Text being composed counts, as in Qt's layout.
-        return std::clamp(position, 0, doc->rootFrame()->lastPosition() + int(tl->preeditAreaText().size()));
-    }
+    const QTextLayout *hitLayout = nullptr;
+    const int hit = hitTestItems(point, accuracy, &position, &hitLayout);
     reportLater();
-    if (accuracy == Qt::ExactHit)
+    if (accuracy == Qt::ExactHit && hit < 3 /* exact */)
         return -1;
-    return std::clamp(position, 0, doc->rootFrame()->lastPosition());
+    // Text being composed counts, as in Qt's layout.
+    int last = doc->rootFrame()->lastPosition();
+    if (hitLayout && !hitLayout->preeditAreaText().isEmpty())
+        last += int(hitLayout->preeditAreaText().size());
+    return std::clamp(position, 0, last);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -693,27 +798,72 @@ void FlowLayout::draw(QPainter *painter, const PaintContext &context)
     int number = clip.isValid() ? blockAt(fixed(clip.top())) : 0;
     if (!clip.isValid())
         layOutThrough(int(m_heights.size()) - 1);
-    for (QTextBlock block = doc->findBlockByNumber(number); block.isValid(); block = block.next(), ++number) {
+    if (!m_topTables.empty()) {
+        // The paragraph before a table lies in its border: it is drawn first.
+        number = std::max(0, number - 1);
+        if (const int index = topTableOf(number); index >= 0)
+            number = m_topTables[size_t(index)].first;
+    }
+    QTextBlock cursorBlock;
+    QTextBlock previous;
+    bool previousHidden = false;
+    for (QTextBlock block = doc->findBlockByNumber(number); block.isValid();) {
+        if (const int index = m_topTables.empty() ? -1 : topTableOf(number); index >= 0) {
+            const TopTable &tt = m_topTables[size_t(index)];
+            ensureTopTable(index);
+            Table &t = tableData(tt.table);
+            if (clip.isValid() && t.y.toReal() > clip.bottom())
+                break;
+            drawTable(painter, QPointF(), context, t);
+            // The caret in the paragraph drawn into the table's border goes
+            // over the table.
+            if (previousHidden && previous.contains(context.cursorPosition))
+                cursorBlock = previous;
+            previous = QTextBlock();
+            previousHidden = false;
+            number = tt.last + 1;
+            block = doc->findBlockByNumber(number);
+            continue;
+        }
         ensureLaidOut(block, number);
         if (clip.isValid() && block.layout()->position().y() > clip.bottom())
             break;
-        drawBlock(painter, context, block);
+        const Kind kind = Kind(m_kinds[size_t(number)]);
+        if (kind == HiddenAfterTable) {
+            PaintContext pc = context;
+            pc.selections.clear();
+            drawBlock(painter, QPointF(), pc, block, true, true);
+        } else {
+            drawBlock(painter, QPointF(), context, block, true, kind != HiddenBeforeTable);
+        }
+        previous = block;
+        previousHidden = kind == HiddenBeforeTable;
+        block = block.next();
+        ++number;
+    }
+    if (cursorBlock.isValid()) {
+        const QPen oldPen = painter->pen();
+        painter->setPen(context.palette.color(QPalette::Text));
+        cursorBlock.layout()->drawCursor(painter, QPointF(), context.cursorPosition - cursorBlock.position(),
+                                         m_cursorWidth);
+        painter->setPen(oldPen);
     }
     reportLater();
 }
 
-void FlowLayout::drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block) const
+void FlowLayout::drawBlock(QPainter *painter, const QPointF &offset, const PaintContext &context,
+                           const QTextBlock &block, bool inRoot, bool withCursor) const
 {
     const QTextLayout *tl = block.layout();
     QRectF r = tl->boundingRect();
-    r.translate(tl->position());
-    if (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom()))
+    r.translate(offset + tl->position());
+    if (!block.isVisible() || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
         return;
     const QTextBlockFormat format = block.blockFormat();
     const QBrush background = format.background();
-    if (background != Qt::NoBrush) {
+    if (background != Qt::NoBrush && !format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
         QRectF rect = r;
-        if (m_pageWidth <= 0)
+        if (inRoot && m_pageWidth <= 0)
             rect.setRight(documentSize().width() - document()->rootFrame()->frameFormat().rightMargin());
         painter->save();
         painter->setBrushOrigin(r.topLeft());
@@ -748,26 +898,30 @@ void FlowLayout::drawBlock(QPainter *painter, const PaintContext &context, const
             selectionFormat = &range.format;
     }
     if (const QTextList *list = block.textList(); list && list->format().style() != QTextListFormat::ListStyleUndefined)
-        drawListItem(painter, context, block, selectionFormat);
+        drawListItem(painter, offset, context, block, selectionFormat);
 
     const QPen oldPen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
-    const QRectF all(QPointF(0, 0), documentSize());
-    tl->draw(painter, QPointF(), selections, context.clip.isValid() ? (context.clip & all) : all);
-    if ((context.cursorPosition >= blpos && context.cursorPosition < blpos + bllen)
-        || (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty())) {
+    // Within the document's text area, as Qt's layout clips.
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    const QRectF all = QRectF(QPointF(0, 0), documentSize()).adjusted(real(fixed(root.leftMargin())), 0,
+                                                                      -real(fixed(root.rightMargin())), 0);
+    tl->draw(painter, offset, selections, context.clip.isValid() ? (context.clip & all) : all);
+    if (withCursor
+        && ((context.cursorPosition >= blpos && context.cursorPosition < blpos + bllen)
+            || (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty()))) {
         int cpos = context.cursorPosition;
         if (cpos < -1)
             cpos = tl->preeditAreaPosition() - (cpos + 2);
         else
             cpos -= blpos;
-        tl->drawCursor(painter, QPointF(), cpos, m_cursorWidth);
+        tl->drawCursor(painter, offset, cpos, m_cursorWidth);
     }
     if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
         const qreal width = format.lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth).value(r.width());
         const QColor color = format.hasProperty(QTextFormat::BackgroundBrush)
                                  ? qvariant_cast<QBrush>(format.property(QTextFormat::BackgroundBrush)).color()
-                                 : context.palette.color(QPalette::Inactive, QPalette::WindowText);
+                                 : context.palette.color(QPalette::Dark);
         painter->setPen(color);
         const qreal y = block.length() == 1 ? r.top() + r.height() / 2 : r.bottom();
         const qreal middle = r.left() + r.width() / 2;
@@ -776,8 +930,8 @@ void FlowLayout::drawBlock(QPainter *painter, const PaintContext &context, const
     painter->setPen(oldPen);
 }
 
-void FlowLayout::drawListItem(QPainter *painter, const PaintContext &context, const QTextBlock &block,
-                              const QTextCharFormat *selectionFormat) const
+void FlowLayout::drawListItem(QPainter *painter, const QPointF &offset, const PaintContext &context,
+                              const QTextBlock &block, const QTextCharFormat *selectionFormat) const
 {
     const QTextBlockFormat blockFormat = block.blockFormat();
     const QTextCharFormat charFormat = block.charFormat();
@@ -793,7 +947,7 @@ void FlowLayout::drawListItem(QPainter *painter, const PaintContext &context, co
     if (layout->lineCount() == 0)
         return;
     const QTextLine firstLine = layout->lineAt(0);
-    QPointF pos = layout->position().toPoint();
+    QPointF pos = (offset + layout->position()).toPoint();
     const Qt::LayoutDirection dir = block.textDirection();
     {
         const QRectF textRect = firstLine.naturalTextRect();

@@ -4,9 +4,14 @@
 #include <QBasicTimer>
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
-/// The layout of a document of paragraphs (no tables or other frames).
+class QTextTable;
+class QTextTableCell;
+
+/// The layout of a document of paragraphs and tables.
 ///
 /// Each paragraph is laid out alone, at the same places, line breaks and
 /// heights as Qt's own document layout gives it; where it lies follows from
@@ -22,6 +27,12 @@
 /// first. A long run without blanks (a base64 block, a minified file) is
 /// wrapped anywhere, the run only; the words around it keep their word
 /// wrapping.
+///
+/// A table in the document counts as one item of the document's flow; its
+/// cells are laid out as Qt lays them out (column widths from the formats
+/// and the cells' widest words, rows as high as their highest cell). Typing
+/// in a cell lays out that cell again and moves the rows below it; the rest
+/// of the table is laid out again only when its column widths change.
 class FlowLayout : public QAbstractTextDocumentLayout
 {
     Q_OBJECT
@@ -31,8 +42,8 @@ public:
     explicit FlowLayout(QTextDocument *doc);
     ~FlowLayout() override;
 
-    /// Whether this layout can lay out the document: no frame but the root,
-    /// and no pages.
+    /// Whether this layout can lay out the document: no frames but tables
+    /// (also in table cells), and no pages.
     static bool canLayOut(const QTextDocument &doc);
 
     void draw(QPainter *painter, const PaintContext &context) override;
@@ -64,8 +75,27 @@ protected:
     void documentChanged(int from, int oldLength, int length) override;
     void timerEvent(QTimerEvent *event) override;
 
+public:
+    struct Table; // a table as laid out (flowtable.h)
+
 private:
     struct Tree; // partial sums of the paragraphs' heights
+    /// A table in the root frame: the numbers of its first and last paragraph.
+    struct TopTable
+    {
+        int first = 0;
+        int last = 0;
+        QTextTable *table = nullptr;
+    };
+    /// How a paragraph of the root frame stands next to a table.
+    enum Kind : uint8_t {
+        Plain,               ///< not next to a table
+        HiddenBeforeTable,   ///< empty, right before a table: drawn into its border
+        HiddenAfterTable,    ///< empty, right after a table: put beside its last row
+        SeparatorAfterTable, ///< begins with a line separator after a table: its first line beside the table
+        AfterTable,          ///< right after a table: no margin before it
+        InTable              ///< in a cell of a table
+    };
 
     void relayoutAll();
     void resize(int count);
@@ -73,14 +103,67 @@ private:
     int64_t layOut(const QTextBlock &block, int number) const;
     int64_t estimate(const QTextBlock &block, int number) const;
     int64_t marginBefore(const QTextBlock &block) const;
+    /// Lays out a paragraph's lines for a text area of the given width,
+    /// from y = 0; returns their height and how wide they are.
+    struct Lines
+    {
+        int64_t height = 0;
+        int64_t reach = 0;        ///< right end of the widest line, with the right margin
+        int64_t minimumWidth = 0; ///< widest word, with the margins
+        int64_t maximumWidth = 0; ///< widest line unbroken, with the margins
+    };
+    Lines layOutLines(const QTextBlock &block, int64_t width, bool anywhere) const;
+
+    // Tables (flowtable.cpp).
+    void indexTables();
+    /// Whether the root frame's tables are other ones than indexed.
+    bool tablesMoved() const;
+    /// The index in m_topTables of the table paragraph `number` is in, or -1.
+    int topTableOf(int number) const;
+    Kind kindOf(const QTextBlock &block, int number) const;
+    Table &tableData(QTextTable *table) const;
+    /// Lays out a table of the root frame whole; returns the change in height.
+    int64_t layOutTopTable(int index) const;
+    /// Places a table laid out (its place across, its height in the flow).
+    int64_t finishTopTable(int index) const;
+    void ensureTopTable(int index) const;
+    /// Lays out again what an edit inside a laid-out table changed; false
+    /// when it cannot tell, and the table is to be laid out whole.
+    bool relayoutCell(int index, int from, int length) const;
+    void placeTopTable(int index) const;
+    int64_t estimateTable(int index) const;
+    QRectF tableBlockRect(const QTextBlock &block) const;
+    QRectF tableRect(QTextTable *table) const;
+    int hitTestItems(const QPointF &point, Qt::HitTestAccuracy accuracy, int *position,
+                     const QTextLayout **hitLayout) const;
+    int hitTestTable(Table &t, const QPointF &point, Qt::HitTestAccuracy accuracy, int *position,
+                     const QTextLayout **hitLayout) const;
+    int hitTestCellFlow(const QTextTableCell &cell, const QPointF &point, Qt::HitTestAccuracy accuracy,
+                        int *position, const QTextLayout **hitLayout) const;
+    void drawTable(QPainter *painter, const QPointF &offset, const PaintContext &context, Table &t) const;
+    void drawCell(QPainter *painter, const QRectF &cellRect, const PaintContext &context, Table &t, int row,
+                  int column, QTextBlock *cursorBlock, QPointF *cursorOffset) const;
+    void drawCellFlow(QPainter *painter, const QPointF &offset, const PaintContext &context,
+                      const QTextTableCell &cell, QTextBlock *cursorBlock) const;
+    /// Lays out the flow of a cell (paragraphs and tables) for a width.
+    struct Flow
+    {
+        int64_t y = 0;
+        int64_t minimumWidth = 0;
+        int64_t maximumWidth = 0;
+    };
+    Flow layOutCellFlow(const QTextTableCell &cell, int64_t width, bool anywhere) const;
+    void layOutTable(Table &t, int64_t frameWidth, bool anywhere) const;
     void place(const QTextBlock &block, int number) const;
     /// The number of the first paragraph whose text ends at or below y.
     int blockAt(int64_t y) const;
     void ensureLaidOut(const QTextBlock &block, int number) const;
+    std::pair<int, int64_t> layOutItem(const QTextBlock &block, int number) const;
     void reportSize() const;
-    void drawBlock(QPainter *painter, const PaintContext &context, const QTextBlock &block) const;
-    void drawListItem(QPainter *painter, const PaintContext &context, const QTextBlock &block,
-                      const QTextCharFormat *selectionFormat) const;
+    void drawBlock(QPainter *painter, const QPointF &offset, const PaintContext &context, const QTextBlock &block,
+                   bool inRoot, bool withCursor) const;
+    void drawListItem(QPainter *painter, const QPointF &offset, const PaintContext &context,
+                      const QTextBlock &block, const QTextCharFormat *selectionFormat) const;
     void scheduleLazy() const;
     void reportShift() const;
     /// Reports size and shift from the event loop: the questions that lay
@@ -98,6 +181,9 @@ private:
     mutable std::vector<uint8_t> m_laidOut;  ///< whether the height is the real one
     mutable std::vector<int32_t> m_overflow; ///< how far a paragraph's lines reach past the text area
     mutable std::vector<int32_t> m_margins;  ///< the margin before each paragraph
+    mutable std::vector<uint8_t> m_kinds;    ///< Kind of each paragraph, once laid out
+    std::vector<TopTable> m_topTables;       ///< the root frame's tables, in order
+    mutable std::unordered_map<const QTextTable *, std::unique_ptr<Table>> m_tables;
     mutable Tree *m_tree = nullptr;
     mutable int64_t m_widest = 0;       ///< largest m_overflow
     mutable bool m_widestKnown = true;
