@@ -272,6 +272,18 @@ void tableRows()
     }
 }
 
+/// Tables with a header row: it changes none of the borders without pages
+/// (the text of a collapsed table's header cells may lie lower, though).
+void headerRows()
+{
+    for (const bool collapse : {false, true}) {
+        QTextTableFormat format = tableFormat(collapse, 2, QTextFrameFormat::BorderStyle_Solid);
+        format.setHeaderRowCount(1);
+        QTest::addRow("%s header row", collapse ? "collapse" : "separate")
+            << spec(format, mixedBorders(QTextFrameFormat::BorderStyle_Solid));
+    }
+}
+
 QColor backgroundColor()
 {
     return QColor(255, 236, 160);
@@ -526,7 +538,11 @@ class tst_TableBorders : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void drawsAsQtsLayout_data() { tableRows(); }
+    void drawsAsQtsLayout_data()
+    {
+        tableRows();
+        headerRows();
+    }
     void drawsAsQtsLayout();
     void edgeWidthsAreTheLayoutsPaddings_data() { tableRows(); }
     void edgeWidthsAreTheLayoutsPaddings();
