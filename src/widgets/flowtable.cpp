@@ -580,9 +580,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere) cons
             const QTextTableCell cell = table->cellAt(r, c);
             if (!cell.isValid())
                 return;
-            tableborders::Grid own = grid;
-            own.collapse = false; // the cell's own edge, not its neighbour's
-            outer[edge] = std::max(outer[edge], tableborders::edgeWidth(own, cell, edge));
+            outer[edge] = std::max(outer[edge], tableborders::cellEdgeWidth(grid, cell, edge));
         };
         for (int r = 0; r < t.rows; ++r) {
             if (r == 0)
@@ -1027,19 +1025,7 @@ void FlowLayout::drawTable(QPainter *painter, const QPointF &offset, const Paint
                                                      -(t.bottomMargin + t.border).toReal());
             fillBackground(painter, bgRect, bg, bgRect.topLeft());
         }
-        if (t.border != Fx()) {
-            painter->save();
-            painter->setBrush(Qt::lightGray);
-            painter->setPen(Qt::NoPen);
-            const qreal border = t.border.toReal();
-            const qreal w = frameRect.width() - 2 * border - t.leftMargin.toReal() - t.rightMargin.toReal();
-            const qreal h = frameRect.height() - 2 * border - t.topMargin.toReal() - t.bottomMargin.toReal();
-            tableborders::drawBorder(painter,
-                                     QRectF(frameRect.left() + t.leftMargin.toReal(),
-                                            frameRect.top() + t.topMargin.toReal(), w + border, h + border),
-                                     border, format.borderBrush(), format.borderStyle());
-            painter->restore();
-        }
+        tableborders::drawTableBorder(painter, table, frameRect, t.deviceScale);
     }
 
     int firstRow = 0;
@@ -1107,12 +1093,7 @@ void FlowLayout::drawCell(QPainter *painter, const QRectF &cellRect, const Paint
     if (!t.borderCollapse && t.border != Fx()) {
         const QBrush oldBrush = painter->brush();
         const QPen oldPen = painter->pen();
-        const qreal border = t.border.toReal();
-        const QRectF borderRect(cellRect.left() - border, cellRect.top() - border, cellRect.width() + border,
-                                cellRect.height() + border);
-        const QTextTableFormat format = table->format();
-        tableborders::drawBorder(painter, borderRect, border, format.borderBrush(),
-                                 tableborders::invertedForCell(format.borderStyle()));
+        tableborders::drawSeparateCellBorder(painter, table, cellRect, t.deviceScale);
         painter->setBrush(oldBrush);
         painter->setPen(oldPen);
     }
