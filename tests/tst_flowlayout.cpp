@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 
 #include <memory>
 
@@ -94,11 +95,130 @@ QTextBlockFormat randomBlockFormat(QRandomGenerator &rng)
     return f;
 }
 
-/// A document of `paragraphs` random paragraphs.
-void fill(QTextDocument &doc, QRandomGenerator &rng, int paragraphs)
+QTextLength randomLength(QRandomGenerator &rng)
+{
+    switch (rng.bounded(4)) {
+    case 0:
+        return QTextLength(QTextLength::FixedLength, 20 + rng.bounded(160));
+    case 1:
+        return QTextLength(QTextLength::PercentageLength, 10 + rng.bounded(50));
+    default:
+        return QTextLength();
+    }
+}
+
+QTextTableFormat randomTableFormat(QRandomGenerator &rng, int columns)
+{
+    QTextTableFormat f;
+    f.setBorderCollapse(rng.bounded(2) == 0);
+    static const qreal borders[] = {0, 1, 2, 0.5};
+    f.setBorder(borders[rng.bounded(4)]);
+    if (rng.bounded(3) == 0)
+        f.setBorderStyle(QTextFrameFormat::BorderStyle(1 + rng.bounded(9)));
+    if (rng.bounded(3) == 0)
+        f.setBorderBrush(QColor(200, 30, 30));
+    f.setCellSpacing(rng.bounded(3) == 0 ? 0 : rng.bounded(4));
+    f.setCellPadding(rng.bounded(3) == 0 ? 0 : rng.bounded(6));
+    if (rng.bounded(4) == 0)
+        f.setMargin(rng.bounded(10));
+    if (rng.bounded(5) == 0)
+        f.setPadding(rng.bounded(4));
+    static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+    if (rng.bounded(3) == 0)
+        f.setAlignment(aligns[rng.bounded(3)]);
+    switch (rng.bounded(4)) {
+    case 0:
+        f.setWidth(QTextLength(QTextLength::PercentageLength, 50 + rng.bounded(50)));
+        break;
+    case 1:
+        f.setWidth(QTextLength(QTextLength::FixedLength, 150 + rng.bounded(300)));
+        break;
+    default:
+        break;
+    }
+    if (rng.bounded(4) != 0) {
+        QList<QTextLength> widths;
+        const bool allFixed = rng.bounded(2) == 0;
+        for (int i = 0; i < columns; ++i)
+            widths << (allFixed ? QTextLength(QTextLength::FixedLength, 30 + rng.bounded(120)) : randomLength(rng));
+        f.setColumnWidthConstraints(widths);
+    }
+    if (rng.bounded(5) == 0)
+        f.setBackground(QColor(230, 250, 230));
+    return f;
+}
+
+void randomCellFormat(QTextTableCell &cell, QRandomGenerator &rng)
+{
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    if (rng.bounded(4) == 0)
+        f.setBackground(QColor(210, 220, 255));
+    if (rng.bounded(4) == 0)
+        f.setVerticalAlignment(rng.bounded(2) ? QTextCharFormat::AlignMiddle : QTextCharFormat::AlignBottom);
+    if (rng.bounded(4) == 0) {
+        f.setTopBorder(rng.bounded(4));
+        f.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        f.setBottomBorder(1 + rng.bounded(3));
+        f.setBottomBorderStyle(QTextFrameFormat::BorderStyle(1 + rng.bounded(9)));
+        f.setLeftBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        f.setLeftBorderBrush(QColor(0, 120, 0));
+    }
+    if (rng.bounded(5) == 0)
+        f.setPadding(rng.bounded(8));
+    if (rng.bounded(6) == 0)
+        f.setLeftPadding(rng.bounded(12));
+    cell.setFormat(f);
+}
+
+/// A random table at the cursor: cells of words, some of several
+/// paragraphs, some merged, some holding a table themselves.
+void insertRandomTable(QTextCursor &c, QRandomGenerator &rng, int depth)
+{
+    const int rows = 1 + int(rng.bounded(4));
+    const int columns = 1 + int(rng.bounded(4));
+    QTextTable *table = c.insertTable(rows, columns, randomTableFormat(rng, columns));
+    for (int r = 0; r < rows; ++r) {
+        for (int col = 0; col < columns; ++col) {
+            QTextTableCell cell = table->cellAt(r, col);
+            if (rng.bounded(3) == 0)
+                randomCellFormat(cell, rng);
+            QTextCursor in = cell.firstCursorPosition();
+            const int paragraphs = rng.bounded(5) == 0 ? 2 : 1;
+            for (int p = 0; p < paragraphs; ++p) {
+                if (p > 0)
+                    in.insertBlock(randomBlockFormat(rng));
+                else if (rng.bounded(3) == 0)
+                    in.setBlockFormat(randomBlockFormat(rng));
+                in.insertText(randomText(rng, int(rng.bounded(7))), randomCharFormat(rng));
+            }
+            if (depth < 2 && rng.bounded(8) == 0) {
+                insertRandomTable(in, rng, depth + 1);
+                if (rng.bounded(2) == 0) {
+                    in = cell.lastCursorPosition();
+                    in.insertText(randomText(rng, 2));
+                }
+            }
+        }
+    }
+    if (rows > 1 && columns > 1 && rng.bounded(2) == 0)
+        table->mergeCells(int(rng.bounded(rows - 1)), int(rng.bounded(columns - 1)), 2, 1 + int(rng.bounded(2)));
+    if (columns > 2 && rng.bounded(3) == 0)
+        table->mergeCells(rows - 1, 0, 1, 2);
+}
+
+/// A document of `paragraphs` random paragraphs, with `tables` random
+/// tables among them.
+void fill(QTextDocument &doc, QRandomGenerator &rng, int paragraphs, int tables = 0)
 {
     QTextCursor c(&doc);
     for (int i = 0; i < paragraphs; ++i) {
+        if (tables > 0 && rng.bounded(std::max(1, paragraphs / tables)) == 0) {
+            --tables;
+            insertRandomTable(c, rng, 0);
+            c.movePosition(QTextCursor::End);
+            if (rng.bounded(3) == 0)
+                continue; // a table right after a table's paragraph
+        }
         if (i > 0)
             c.insertBlock(randomBlockFormat(rng));
         else
@@ -140,7 +260,7 @@ void edit(QTextDocument &a, QTextDocument &b, QRandomGenerator &rng)
 {
     const int length = a.characterCount() - 1;
     const int at = int(rng.bounded(length + 1));
-    const int kind = int(rng.bounded(6));
+    const int kind = int(rng.bounded(7));
     const QString text = randomText(rng, 1 + int(rng.bounded(8)));
     const QTextCharFormat cf = randomCharFormat(rng);
     const QTextBlockFormat bf = randomBlockFormat(rng);
@@ -166,8 +286,42 @@ void edit(QTextDocument &a, QTextDocument &b, QRandomGenerator &rng)
             c.setPosition(std::min(at + span, length), QTextCursor::KeepAnchor);
             c.mergeCharFormat(cf);
             break;
-        default:
+        case 5:
             c.insertText(QStringLiteral("x"));
+            break;
+        default:
+            // A change of a table's rows, cells or format (or a letter,
+            // outside tables).
+            if (QTextTable *table = c.currentTable()) {
+                const int row = table->cellAt(at).row();
+                switch (span % 5) {
+                case 0:
+                    table->insertRows(row, 1);
+                    break;
+                case 1:
+                    if (table->rows() > 1)
+                        table->removeRows(row, 1);
+                    break;
+                case 2: {
+                    QTextTableCell cell = table->cellAt(at);
+                    QRandomGenerator same{quint32(span)};
+                    randomCellFormat(cell, same);
+                    break;
+                }
+                case 3: {
+                    QTextTableFormat f = table->format();
+                    f.setCellPadding(span % 7);
+                    f.setBorderCollapse(!f.borderCollapse());
+                    table->setFormat(f);
+                    break;
+                }
+                default:
+                    table->insertColumns(0, 1);
+                    break;
+                }
+            } else {
+                c.insertText(QStringLiteral("y"));
+            }
             break;
         }
     }
@@ -196,6 +350,13 @@ QStringList describe(QTextDocument &doc)
     else
         layout->documentSize();
     out << QStringLiteral("size %1 x %2").arg(layout->documentSize().width()).arg(layout->documentSize().height());
+    QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame *frame = frames.takeFirst();
+        const QRectF r = layout->frameBoundingRect(frame);
+        out << QStringLiteral("frame %1 (%2, %3, %4, %5)").arg(frame->firstPosition()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        frames += frame->childFrames();
+    }
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QRectF r = layout->blockBoundingRect(b);
         const QTextBlockFormat f = b.blockFormat();
@@ -281,7 +442,7 @@ struct Pair
     QTextDocument qt;
     std::unique_ptr<QTextDocument> ours;
 
-    Pair(QRandomGenerator &rng, int paragraphs, qreal width, qreal margin)
+    Pair(QRandomGenerator &rng, int paragraphs, qreal width, qreal margin, int tables = 0)
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSize(11);
@@ -294,7 +455,7 @@ struct Pair
             doc->setDefaultFont(font);
             doc->setDocumentMargin(margin);
             addPicture(*doc);
-            fill(*doc, same, paragraphs);
+            fill(*doc, same, paragraphs, tables);
             after = same;
         }
         rng = after;
@@ -402,12 +563,18 @@ void tst_FlowLayout::sameAsQt_data()
     QTest::addColumn<int>("paragraphs");
     QTest::addColumn<qreal>("width");
     QTest::addColumn<qreal>("margin");
-    QTest::newRow("one paragraph") << 1u << 1 << 400.0 << 0.0;
-    QTest::newRow("many, wide") << 2u << 60 << 900.0 << 0.0;
-    QTest::newRow("many, narrow") << 3u << 60 << 120.0 << 0.0;
-    QTest::newRow("document margin") << 4u << 40 << 500.0 << 4.0;
-    QTest::newRow("too narrow for a word") << 5u << 30 << 30.0 << 0.0;
-    QTest::newRow("empty") << 6u << 0 << 300.0 << 0.0;
+    QTest::addColumn<int>("tables");
+    QTest::newRow("one paragraph") << 1u << 1 << 400.0 << 0.0 << 0;
+    QTest::newRow("many, wide") << 2u << 60 << 900.0 << 0.0 << 0;
+    QTest::newRow("many, narrow") << 3u << 60 << 120.0 << 0.0 << 0;
+    QTest::newRow("document margin") << 4u << 40 << 500.0 << 4.0 << 0;
+    QTest::newRow("too narrow for a word") << 5u << 30 << 30.0 << 0.0 << 0;
+    QTest::newRow("empty") << 6u << 0 << 300.0 << 0.0 << 0;
+    for (quint32 seed = 50; seed < 62; ++seed) {
+        const qreal width = seed % 3 == 0 ? 900.0 : seed % 3 == 1 ? 420.0 : 140.0;
+        QTest::newRow(qPrintable(QStringLiteral("tables, seed %1").arg(seed))) << seed << 12 << width << 4.0 << 4;
+    }
+    QTest::newRow("a table first") << 62u << 1 << 500.0 << 4.0 << 1;
 }
 
 void tst_FlowLayout::sameAsQt()
@@ -416,8 +583,9 @@ void tst_FlowLayout::sameAsQt()
     QFETCH(int, paragraphs);
     QFETCH(qreal, width);
     QFETCH(qreal, margin);
+    QFETCH(int, tables);
     QRandomGenerator rng(seed);
-    Pair pair(rng, paragraphs, width, margin);
+    Pair pair(rng, paragraphs, width, margin, tables);
     const QStringList qt = describe(pair.qt);
     const QStringList ours = describe(*pair.ours);
     QVERIFY2(qt == ours, qPrintable(firstDifference(qt, ours)));
@@ -428,15 +596,19 @@ void tst_FlowLayout::sameAsQt()
 void tst_FlowLayout::sameAfterEdits_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("tables");
     for (quint32 seed = 10; seed < 20; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << 0;
+    for (quint32 seed = 70; seed < 80; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("tables, seed %1").arg(seed))) << seed << 4;
 }
 
 void tst_FlowLayout::sameAfterEdits()
 {
     QFETCH(quint32, seed);
+    QFETCH(int, tables);
     QRandomGenerator rng(seed);
-    Pair pair(rng, 40, 420, 0);
+    Pair pair(rng, tables > 0 ? 12 : 40, 420, tables > 0 ? 4 : 0, tables);
     describe(pair.qt);
     describe(*pair.ours);
     for (int i = 0; i < 30; ++i) {
@@ -499,14 +671,20 @@ void tst_FlowLayout::controlChoosesTheLayout()
     const QRect caret = edit.cursorRect();
     QCOMPARE(edit.cursorForPosition(caret.center() + QPoint(1, 0)).position(), 8);
 
-    // A long run without blanks: the paragraph layout wraps the run alone;
-    // once a table comes in, Qt's layout wraps the whole document anywhere,
-    // as it must to lay the run out in linear time.
+    // A long run without blanks: the paragraph layout wraps the run alone,
+    // also once a table comes in; under Qt's layout (brought in by another
+    // kind of frame) the whole document wraps anywhere, as it must to lay
+    // the run out in linear time.
     edit.SetSelection(edit.TextLength(), 0);
     edit.InsertPlainText(QString(5000, QLatin1Char('x')));
     QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextCursor end = edit.textCursor();
     end.insertTable(1, 2);
+    QCoreApplication::processEvents();
+    QVERIFY(isFlow());
+    QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    end.movePosition(QTextCursor::End);
+    end.insertFrame(QTextFrameFormat());
     QCoreApplication::processEvents();
     QVERIFY(!isFlow());
     QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
@@ -516,10 +694,13 @@ void tst_FlowLayout::drawsAsQt_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("clipped");
+    QTest::addColumn<int>("tables");
     for (quint32 seed = 30; seed < 36; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
-    QTest::newRow("clipped") << 40u << true;
-    QTest::newRow("clipped, other") << 41u << true;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false << 0;
+    QTest::newRow("clipped") << 40u << true << 0;
+    QTest::newRow("clipped, other") << 41u << true << 0;
+    for (quint32 seed = 90; seed < 98; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("tables, seed %1").arg(seed))) << seed << (seed % 4 == 3) << 4;
 }
 
 void tst_FlowLayout::drawsAsQt()
@@ -528,8 +709,9 @@ void tst_FlowLayout::drawsAsQt()
     // paragraphs and pictures, pixel for pixel.
     QFETCH(quint32, seed);
     QFETCH(bool, clipped);
+    QFETCH(int, tables);
     QRandomGenerator rng(seed);
-    Pair pair(rng, 30, 380, 0);
+    Pair pair(rng, tables > 0 ? 12 : 30, 380, tables > 0 ? 4 : 0, tables);
     const int length = pair.qt.characterCount() - 1;
     const int a = int(rng.bounded(length + 1));
     const int b = int(rng.bounded(length + 1));

@@ -553,7 +553,9 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
             // carries the table's.
             const TopTable &tt = m_topTables[size_t(index)];
             const int end = std::min(lastNumber, tt.last);
-            for (int i = n; i <= end; ++i) {
+            // Paragraphs that came in before its first may have pushed the
+            // entry carrying its height inside: all of it is swept then.
+            for (int i = delta != 0 ? tt.first : n; i <= (delta != 0 ? tt.last : end); ++i) {
                 if (i != tt.first && m_heights[size_t(i)] != 0) {
                     m_tree->add(i, -m_heights[size_t(i)]);
                     m_heights[size_t(i)] = 0;
@@ -582,6 +584,30 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
         }
         ++n;
         b = b.next();
+    }
+    // A table just before or after the change whose rows or columns changed
+    // (its last row removed, one added at its end) is laid out anew too.
+    if (delta != 0) {
+        for (const int n : {firstNumber - 1, lastNumber + 1}) {
+            const int index = n >= 0 && n < count && !m_topTables.empty() ? topTableOf(n) : -1;
+            if (index < 0 || std::find(tables.begin(), tables.end(), index) != tables.end())
+                continue;
+            const Table &t = tableData(m_topTables[size_t(index)].table);
+            if (t.rows != m_topTables[size_t(index)].table->rows()
+                || t.columns != m_topTables[size_t(index)].table->columns()) {
+                const TopTable &tt = m_topTables[size_t(index)];
+                for (int i = tt.first + 1; i <= tt.last; ++i) {
+                    if (m_heights[size_t(i)] != 0) {
+                        m_tree->add(i, -m_heights[size_t(i)]);
+                        m_heights[size_t(i)] = 0;
+                    }
+                    m_kinds[size_t(i)] = InTable;
+                    m_margins[size_t(i)] = 0;
+                    m_laidOut[size_t(i)] = 1;
+                }
+                tables.push_back(index);
+            }
+        }
     }
     for (const int index : tables) {
         const TopTable &tt = m_topTables[size_t(index)];
@@ -829,10 +855,15 @@ void FlowLayout::draw(QPainter *painter, const PaintContext &context)
         if (clip.isValid() && block.layout()->position().y() > clip.bottom())
             break;
         const Kind kind = Kind(m_kinds[size_t(number)]);
-        if (kind == HiddenAfterTable) {
+        // An empty paragraph right after a table shows no selection (also
+        // when it is drawn into the next table's border).
+        const bool emptyAfterTable =
+            kind == HiddenAfterTable
+            || (kind == HiddenBeforeTable && number > 0 && topTableOf(number - 1) >= 0);
+        if (emptyAfterTable) {
             PaintContext pc = context;
             pc.selections.clear();
-            drawBlock(painter, QPointF(), pc, block, true, true);
+            drawBlock(painter, QPointF(), pc, block, true, kind != HiddenBeforeTable);
         } else {
             drawBlock(painter, QPointF(), context, block, true, kind != HiddenBeforeTable);
         }

@@ -152,8 +152,8 @@ private:
         int64_t minimumWidth = 0;
         int64_t maximumWidth = 0;
     };
-    Flow layOutCellFlow(const QTextTableCell &cell, int64_t width, bool anywhere) const;
-    void layOutTable(Table &t, int64_t frameWidth, bool anywhere) const;
+    Flow layOutCellFlow(const QTextTableCell &cell, int64_t width, bool anywhere, const Table *owner = nullptr) const;
+    void layOutTable(Table &t, int64_t frameWidth, bool anywhere, int64_t absoluteY, int64_t parentTop) const;
     void place(const QTextBlock &block, int number) const;
     /// The number of the first paragraph whose text ends at or below y.
     int blockAt(int64_t y) const;

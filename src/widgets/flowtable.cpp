@@ -389,10 +389,17 @@ void computeRows(FlowLayout::Table &t)
     t.rowPositions[0] = topMargin + t.cellSpacing + t.border;
     bool haveRowSpannedCells = false;
     std::vector<Fx> heightToDistribute(size_t(columns), Fx{});
+    const int headerRowCount = std::min(t.table->format().headerRowCount(), rows - 1);
+    Fx effectiveTop = t.effectiveTopMargin;
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             t.rowPositions[size_t(r)] =
                 t.rowPositions[size_t(r - 1)] + t.heights[size_t(r - 1)] + t.borderCell + t.cellSpacing + t.borderCell;
+        // Qt's layout keeps a row below the top of its page (here the
+        // document's top margin and the borders above).
+        const Fx pageTop = effectiveTop - t.absoluteY + t.cellSpacing + t.border;
+        if (t.rowPositions[size_t(r)] < pageTop)
+            t.rowPositions[size_t(r)] = pageTop;
         for (int c = 0; c < columns; ++c) {
             const int origin = t.cells[size_t(r * columns + c)].origin;
             const auto &cell = t.cells[size_t(origin)];
@@ -418,6 +425,9 @@ void computeRows(FlowLayout::Table &t)
             for (int c = 0; c < columns; ++c)
                 heightToDistribute[size_t(c)] = std::max(heightToDistribute[size_t(c)] - effectiveHeight, Fx());
         }
+        if (r == headerRowCount - 1)
+            effectiveTop += t.rowPositions[size_t(r)] + t.heights[size_t(r)] - t.rowPositions[0] + t.cellSpacing
+                            + t.borderCell * 2;
     }
     t.verticalOffsets.assign(size_t(rows) * size_t(columns), Fx());
     for (int r = 0; r < rows; ++r) {
@@ -456,8 +466,22 @@ void computeRows(FlowLayout::Table &t)
 
 } // namespace
 
-FlowLayout::Flow FlowLayout::layOutCellFlow(const QTextTableCell &cell, int64_t widthIn, bool anywhere) const
+FlowLayout::Flow FlowLayout::layOutCellFlow(const QTextTableCell &cell, int64_t widthIn, bool anywhere,
+                                            const Table *owner) const
 {
+    // Where the cell's text starts in the document and the margins above it,
+    // for the tables in it (as far as known: the row's place from before).
+    Fx cellTop;
+    Fx parentTop;
+    if (owner) {
+        const int row = cell.row();
+        cellTop = owner->absoluteY;
+        if (row >= 0 && row < int(owner->rowPositions.size()))
+            cellTop += owner->rowPositions[size_t(row)];
+        if (owner->columns > 0 && size_t(row * owner->columns + cell.column()) < owner->cells.size())
+            cellTop += owner->cells[size_t(row * owner->columns + cell.column())].topPadding;
+        parentTop = owner->effectiveTopMargin + owner->cellSpacing + owner->border + owner->cellPadding;
+    }
     const Fx width = Fx::fromFixed(int(widthIn));
     Flow flow;
     Fx y;
@@ -474,7 +498,7 @@ FlowLayout::Flow FlowLayout::layOutCellFlow(const QTextTableCell &cell, int64_t 
                 Table &n = tableData(inner);
                 n.x = Fx();
                 n.y = y;
-                layOutTable(n, width.val, anywhere);
+                layOutTable(n, width.val, anywhere, (cellTop + y).val, parentTop.val);
                 const Qt::Alignment align = inner->format().alignment() & Qt::AlignHorizontal_Mask;
                 if (width > n.width) {
                     if (align & Qt::AlignRight)
@@ -544,7 +568,7 @@ FlowLayout::Flow FlowLayout::layOutCellFlow(const QTextTableCell &cell, int64_t 
     return flow;
 }
 
-void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere) const
+void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int64_t absoluteY, int64_t parentTop) const
 {
     QTextTable *table = t.table;
     const QTextTableFormat fmt = table->format();
@@ -558,6 +582,8 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere) cons
     t.border = Fx::fromReal(scaled(fmt.border())).round();
     t.padding = Fx::fromReal(scaled(fmt.padding())).round();
     t.frameWidth = Fx::fromFixed(int(frameWidthIn));
+    t.absoluteY = Fx::fromFixed(int(absoluteY));
+    t.effectiveTopMargin = Fx::fromFixed(int(parentTop)) + t.topMargin + t.border + t.padding;
     const Fx available = t.frameWidth - (t.border + t.padding) * 2 - t.leftMargin - t.rightMargin;
 
     t.borderCollapse = fmt.borderCollapse();
@@ -608,7 +634,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere) cons
             if (cell.origin != index)
                 continue;
             const Flow measured = layOutCellFlow(table->cellAt(index / t.columns, index % t.columns), Fx::max().val,
-                                                 measureAnywhere);
+                                                 measureAnywhere, &t);
             cell.minWidth = Fx::fromFixed(int(measured.minimumWidth));
             cell.maxWidth = Fx::fromFixed(int(measured.maximumWidth));
         }
@@ -631,7 +657,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere) cons
         const int column = index % t.columns;
         const Fx width = t.cellWidth(column, cell.columnSpan) - cell.leftPadding - cell.rightPadding;
         cell.flowHeight =
-            Fx::fromFixed(int(layOutCellFlow(table->cellAt(index / t.columns, column), width.val, anywhere).y));
+            Fx::fromFixed(int(layOutCellFlow(table->cellAt(index / t.columns, column), width.val, anywhere, &t).y));
     }
     computeRows(t);
     t.laidOut = true;
@@ -661,7 +687,7 @@ int64_t FlowLayout::layOutTopTable(int index) const
     Fx width = Fx::fromReal(fmt.width().value(qMax(qreal(0), Fx::fromFixed(int(m_width)).toReal())));
     if (fmt.width().type() == QTextLength::FixedLength)
         width = scaleFx(width, paintDevice());
-    layOutTable(t, width.val, false);
+    layOutTable(t, width.val, false, t.y.val, m_top);
     return finishTopTable(index);
 }
 
@@ -733,9 +759,10 @@ bool FlowLayout::relayoutCell(int index, int from, int length) const
     if (c.origin != origin || cell.rowSpan() != c.rowSpan || cell.columnSpan() != c.columnSpan)
         return false;
     placeTopTable(index);
+    t.absoluteY = t.y;
     // The cell's narrowest and widest width, then the columns: when they
     // stay, only this cell is laid out again.
-    const Flow measured = layOutCellFlow(cell, Fx::max().val, false);
+    const Flow measured = layOutCellFlow(cell, Fx::max().val, false, &t);
     c.minWidth = Fx::fromFixed(int(measured.minimumWidth));
     c.maxWidth = Fx::fromFixed(int(measured.maximumWidth));
     const std::vector<Fx> oldWidths = t.widths;
@@ -753,7 +780,7 @@ bool FlowLayout::relayoutCell(int index, int from, int length) const
         const int column = i % t.columns;
         const Fx width = t.cellWidth(column, other.columnSpan) - other.leftPadding - other.rightPadding;
         other.flowHeight =
-            Fx::fromFixed(int(layOutCellFlow(table->cellAt(i / t.columns, column), width.val, false).y));
+            Fx::fromFixed(int(layOutCellFlow(table->cellAt(i / t.columns, column), width.val, false, &t).y));
     }
     computeRows(t);
     finishTopTable(index);
@@ -934,7 +961,8 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
             ensureLaidOut(block, number);
             hp = hitBlock(block, point, &pos, hitLayout, accuracy);
         }
-        const bool hidden = k < 0 && m_kinds[size_t(number)] == HiddenBeforeTable;
+        const Kind kind = k < 0 ? Kind(m_kinds[size_t(number)]) : InTable;
+        const bool hidden = kind == HiddenBeforeTable;
         block = next == number + 1 ? block.next() : doc->findBlockByNumber(next);
         number = next;
         if (hp >= PointInside) {
@@ -951,9 +979,9 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
             *positionOut = pos;
             hit = hp;
         }
-        // What follows a paragraph below the point lies lower still; beside
-        // a table lies the paragraph after it.
-        if (hp == PointBefore && k < 0)
+        // What follows a paragraph below the point lies lower still (but a
+        // paragraph put beside a table lies above the next one's margin).
+        if (hp == PointBefore && k < 0 && kind != HiddenAfterTable && kind != SeparatorAfterTable)
             break;
     }
     return hit;

@@ -163,6 +163,8 @@ struct FlowLayout::Table
     Fx width;
     Fx height;
     Fx frameWidth; ///< the width it was laid out for
+    Fx absoluteY;  ///< its top in the document when it was laid out
+    Fx effectiveTopMargin; ///< the margins above it, its own and those of the tables holding it
 
     Fx topMargin;
     Fx bottomMargin;
