@@ -548,6 +548,7 @@ private slots:
     void drawsAsQt_data();
     void drawsAsQt();
     void controlChoosesTheLayout();
+    void viewStaysWhileLaidOut_data();
     void viewStaysWhileLaidOut();
     void controlLooksTheSame_data();
     void controlLooksTheSame();
@@ -730,21 +731,44 @@ void tst_FlowLayout::drawsAsQt()
     QVERIFY2(ours == qt, qPrintable(whereDifferent(qt, ours)));
 }
 
+void tst_FlowLayout::viewStaysWhileLaidOut_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::newRow("paragraphs") << false;
+    QTest::newRow("rows of a long table") << true;
+}
+
 void tst_FlowLayout::viewStaysWhileLaidOut()
 {
     // A jump far into a document that is not laid out yet shows text placed
-    // by estimated heights above it; as the layout between events replaces
+    // by estimated heights above it (paragraphs, or the rows of a table
+    // laid out a row at a time); as the layout between events replaces
     // them, the text in view stays where it is.
-    const QString path = m_dir.filePath(QStringLiteral("viele.txt"));
+    QFETCH(bool, table);
+    const QString path = m_dir.filePath(table ? QStringLiteral("zeilen.rtf") : QStringLiteral("viele.txt"));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QRandomGenerator rng(7);
-        for (int i = 0; i < 20000; ++i) {
-            f.write(QStringLiteral("Absatz %1: ").arg(i).toUtf8());
-            f.write(randomText(rng, int(rng.bounded(60))).replace(QChar::LineSeparator, QLatin1Char(' ')).toUtf8());
-            f.write("\r\n");
+        if (table)
+            f.write("{\\rtf1\\ansi{\\fonttbl\\f0 DejaVu Sans;}\\f0\\fs20 Vor der Tabelle\\par\n");
+        for (int i = 0; i < (table ? 3000 : 20000); ++i) {
+            const QByteArray words =
+                randomText(rng, int(rng.bounded(table ? 30 : 60))).replace(QChar::LineSeparator, QLatin1Char(' ')).toUtf8();
+            if (table) {
+                QByteArray escaped;
+                for (const char ch : QString::fromUtf8(words).toLatin1())
+                    escaped += (ch == '\\' || ch == '{' || ch == '}' || uchar(ch) > 127) ? QByteArray("?") : QByteArray(1, ch);
+                f.write(QStringLiteral("\\trowd\\cellx2500\\cellx4500\\cellx7000 \\intbl Zeile %1\\cell ").arg(i).toLatin1());
+                f.write(escaped + "\\cell " + escaped.left(40) + "\\cell\\row\n");
+            } else {
+                f.write(QStringLiteral("Absatz %1: ").arg(i).toUtf8());
+                f.write(words);
+                f.write("\r\n");
+            }
         }
+        if (table)
+            f.write("\\pard Nach der Tabelle\\par}");
     }
     RichEdit edit;
     edit.resize(500, 400);

@@ -359,7 +359,8 @@ void FlowLayout::ensureLaidOut(const QTextBlock &block, int number) const
 {
     if (!m_topTables.empty()) {
         if (const int index = topTableOf(number); index >= 0) {
-            ensureTopTable(index);
+            const auto [first, last] = rowsOf(index, block);
+            layOutTopTableRows(index, first, last);
             return;
         }
     }
@@ -370,15 +371,16 @@ void FlowLayout::ensureLaidOut(const QTextBlock &block, int number) const
 
 /// Lays out paragraph `number` (or the table it is in) if it is not yet;
 /// returns the number of the item after it and the change in height.
-std::pair<int, int64_t> FlowLayout::layOutItem(const QTextBlock &block, int number) const
+std::pair<int, int64_t> FlowLayout::layOutItem(const QTextBlock &block, int number, qint64 budgetMs) const
 {
     if (!m_topTables.empty()) {
         if (const int index = topTableOf(number); index >= 0) {
             const TopTable &tt = m_topTables[size_t(index)];
+            const Table &t = tableData(tt.table);
             int64_t delta = 0;
-            if (!m_laidOut[size_t(tt.first)] || !tableData(tt.table).laidOut)
-                delta = layOutTopTable(index);
-            return {tt.last + 1, delta};
+            if (!t.laidOut)
+                delta = budgetMs < 0 ? layOutTopTable(index, 0, INT_MAX, 0) : layOutTopTable(index, 0, -1, budgetMs);
+            return {t.laidOut ? tt.last + 1 : number, delta};
         }
     }
     int64_t delta = 0;
@@ -399,7 +401,7 @@ void FlowLayout::layOutThrough(int last) const
     QTextBlock block = document()->findBlockByNumber(m_nextLazy);
     int n = m_nextLazy;
     while (n <= last && block.isValid()) {
-        const int next = layOutItem(block, n).first;
+        const int next = layOutItem(block, n).first; // a whole table
         block = next == n + 1 ? block.next() : document()->findBlockByNumber(next);
         n = next;
     }
@@ -436,6 +438,10 @@ void FlowLayout::relayoutAll()
 
     resize(doc->blockCount());
     indexTables();
+    for (auto &entry : m_tables) {
+        entry.second->started = false;
+        entry.second->laidOut = false;
+    }
     int n = 0;
     size_t table = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n) {
@@ -462,7 +468,9 @@ void FlowLayout::relayoutAll()
         const bool plain = m_kinds[size_t(n)] != InTable;
         if (plain)
             estimated += m_heights[size_t(n)];
-        const int next = layOutItem(b, n).first;
+        const int next = layOutItem(b, n, 2 * kLazySliceMs - t.elapsed()).first;
+        if (next == n)
+            break; // a table laid out in part
         if (plain)
             actual += m_heights[size_t(n)] - m_margins[size_t(n)];
         b = next == n + 1 ? b.next() : doc->findBlockByNumber(next);
@@ -613,17 +621,21 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
         const TopTable &tt = m_topTables[size_t(index)];
         if (relayoutCell(index, from, length))
             continue;
+        // Laid out anew: its columns now, its rows as they are drawn or
+        // asked for, and between events.
+        Table &t = tableData(tt.table);
+        t.started = false;
+        t.laidOut = false;
         if (now) {
-            layOutTopTable(index);
+            layOutTopTable(index, 0, -1, 0);
         } else {
-            tableData(tt.table).laidOut = false;
             m_laidOut[size_t(tt.first)] = 0;
             const int64_t e = estimateTable(index);
             m_tree->add(tt.first, e - m_heights[size_t(tt.first)]);
             m_heights[size_t(tt.first)] = e;
-            if (m_nextLazy < 0 || m_nextLazy > tt.first)
-                m_nextLazy = tt.first;
         }
+        if (!t.laidOut && (m_nextLazy < 0 || m_nextLazy > tt.first))
+            m_nextLazy = tt.first;
         // The paragraphs around it may now be drawn into it, or no more.
         for (const int n : {tt.first - 1, tt.last + 1}) {
             if (n >= 0 && n < count && (n < firstNumber || n > lastNumber) && m_laidOut[size_t(n)]
@@ -699,9 +711,11 @@ void FlowLayout::timerEvent(QTimerEvent *event)
     // view repaints only what of that it shows.
     int firstMoved = -1;
     while (b.isValid() && t.elapsed() < kLazySliceMs) {
-        const auto [next, moved] = layOutItem(b, n);
+        const auto [next, moved] = layOutItem(b, n, kLazySliceMs - t.elapsed());
         if (moved != 0 && firstMoved < 0)
             firstMoved = n;
+        if (next == n)
+            break; // a table laid out in part
         b = next == n + 1 ? b.next() : document()->findBlockByNumber(next);
         n = next;
     }
@@ -840,6 +854,10 @@ void FlowLayout::draw(QPainter *painter, const PaintContext &context)
             Table &t = tableData(tt.table);
             if (clip.isValid() && t.y.toReal() > clip.bottom())
                 break;
+            if (clip.isValid())
+                layOutTopTableAt(index, clip.top(), clip.bottom());
+            else
+                layOutTopTable(index, 0, INT_MAX, 0);
             drawTable(painter, QPointF(), context, t);
             // The caret in the paragraph drawn into the table's border goes
             // over the table.

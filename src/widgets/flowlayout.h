@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QElapsedTimer;
 class QTextTable;
 class QTextTableCell;
 
@@ -122,10 +123,18 @@ private:
     int topTableOf(int number) const;
     Kind kindOf(const QTextBlock &block, int number) const;
     Table &tableData(QTextTable *table) const;
-    /// Lays out a table of the root frame whole; returns the change in height.
-    int64_t layOutTopTable(int index) const;
+    /// Lays out a table of the root frame: its columns, then its rows
+    /// through `through` and more while the budget lasts; returns the
+    /// change in height.
+    int64_t layOutTopTable(int index, int first, int last, qint64 budgetMs) const;
+    /// Lays out the rows between top and bottom (document coordinates).
+    void layOutTopTableAt(int index, qreal top, qreal bottom) const;
+    void layOutTopTableRows(int index, int first, int last) const;
+    /// The rows of the cell of table `index` that holds the paragraph.
+    std::pair<int, int> rowsOf(int index, const QTextBlock &block) const;
     /// Places a table laid out (its place across, its height in the flow).
-    int64_t finishTopTable(int index) const;
+    int64_t finishTopTable(int index, bool shiftWhole) const;
+    /// Starts a table's layout (columns, estimated rows) if it is not yet.
     void ensureTopTable(int index) const;
     /// Lays out again what an edit inside a laid-out table changed; false
     /// when it cannot tell, and the table is to be laid out whole.
@@ -153,12 +162,22 @@ private:
         int64_t maximumWidth = 0;
     };
     Flow layOutCellFlow(const QTextTableCell &cell, int64_t width, bool anywhere, const Table *owner = nullptr) const;
-    void layOutTable(Table &t, int64_t frameWidth, bool anywhere, int64_t absoluteY, int64_t parentTop) const;
+    void layOutTable(Table &t, int64_t frameWidth, bool anywhere, int64_t absoluteY, int64_t parentTop,
+                     bool lazy = false) const;
+    /// Lays out rows of a table started a row at a time: those from first
+    /// to last, then from the top on while the clock is within the budget.
+    /// False when the table had to be laid out whole instead.
+    bool layOutRows(Table &t, int first, int last, const QElapsedTimer *clock, qint64 budgetMs) const;
+    void estimateRest(Table &t) const;
     void place(const QTextBlock &block, int number) const;
     /// The number of the first paragraph whose text ends at or below y.
     int blockAt(int64_t y) const;
     void ensureLaidOut(const QTextBlock &block, int number) const;
-    std::pair<int, int64_t> layOutItem(const QTextBlock &block, int number) const;
+    /// Lays out paragraph `number` (or the table it is in, within the
+    /// budget; all of it for a budget < 0); returns the number of the item
+    /// after it (the same number for a table not finished) and the change
+    /// in height.
+    std::pair<int, int64_t> layOutItem(const QTextBlock &block, int number, qint64 budgetMs = -1) const;
     void reportSize() const;
     void drawBlock(QPainter *painter, const QPointF &offset, const PaintContext &context, const QTextBlock &block,
                    bool inRoot, bool withCursor) const;

@@ -6,6 +6,7 @@
 
 #include "widgets/tableborders.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QTextBlock>
@@ -568,7 +569,8 @@ FlowLayout::Flow FlowLayout::layOutCellFlow(const QTextTableCell &cell, int64_t 
     return flow;
 }
 
-void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int64_t absoluteY, int64_t parentTop) const
+void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int64_t absoluteY, int64_t parentTop,
+                             bool lazy) const
 {
     QTextTable *table = t.table;
     const QTextTableFormat fmt = table->format();
@@ -583,7 +585,9 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
     t.padding = Fx::fromReal(scaled(fmt.padding())).round();
     t.frameWidth = Fx::fromFixed(int(frameWidthIn));
     t.absoluteY = Fx::fromFixed(int(absoluteY));
-    t.effectiveTopMargin = Fx::fromFixed(int(parentTop)) + t.topMargin + t.border + t.padding;
+    t.parentTop = Fx::fromFixed(int(parentTop));
+    t.effectiveTopMargin = t.parentTop + t.topMargin + t.border + t.padding;
+    t.lineEstimate = m_lineEstimate;
     const Fx available = t.frameWidth - (t.border + t.padding) * 2 - t.leftMargin - t.rightMargin;
 
     t.borderCollapse = fmt.borderCollapse();
@@ -596,7 +600,8 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
     if (t.rows == 0 || t.columns == 0) {
         t.width = t.frameWidth;
         t.height = Fx();
-        t.laidOut = true;
+        t.started = true;
+        t.allRowsLaid();
         return;
     }
     if (t.borderCollapse) {
@@ -626,6 +631,36 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
 
     const bool wordOrAnywhere =
         document()->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // A table of columns of fixed widths (as word processors' files give
+    // them) is laid out a row at a time: its columns can only grow wider
+    // than given, when a cell measured later holds a wider word.
+    if (lazy && !anywhere) {
+        const QList<QTextLength> constraints = fmt.columnWidthConstraints();
+        const bool fixedColumns =
+            constraints.size() == t.columns && std::all_of(constraints.begin(), constraints.end(), [](const QTextLength &l) {
+                return l.type() == QTextLength::FixedLength;
+            });
+        if (fixedColumns) {
+            for (auto &cell : t.cells) {
+                cell.minWidth = Fx();
+                cell.maxWidth = Fx();
+            }
+            t.contentsWidth = available;
+            const Fx contentsWidth = computeColumns(t, device);
+            if (!(wordOrAnywhere && contentsWidth > available)) {
+                t.contentsWidth = contentsWidth;
+                t.measuredAnywhere = false;
+                t.started = true;
+                t.laidOut = false;
+                t.rowLaid.assign(size_t(t.rows), 0);
+                t.laidCount = 0;
+                t.nextRow = 0;
+                estimateRest(t);
+                computeRows(t);
+                return;
+            }
+        }
+    }
     bool measureAnywhere = anywhere;
     Fx contentsWidth;
     while (true) {
@@ -660,7 +695,106 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
             Fx::fromFixed(int(layOutCellFlow(table->cellAt(index / t.columns, column), width.val, anywhere, &t).y));
     }
     computeRows(t);
-    t.laidOut = true;
+    t.started = true;
+    t.allRowsLaid();
+}
+
+void FlowLayout::estimateRest(Table &t) const
+{
+    // The rows not laid out yet count with cells as high as the average
+    // laid out so far, or a line.
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int i = 0; i < int(t.cells.size()); ++i) {
+        if (t.cells[size_t(i)].origin == i && t.isRowLaid(i / t.columns)) {
+            sum += t.cells[size_t(i)].flowHeight.val;
+            ++count;
+        }
+    }
+    const Fx estimate = Fx::fromFixed(int(count > 0 ? sum / count : t.lineEstimate));
+    for (int i = 0; i < int(t.cells.size()); ++i)
+        if (t.cells[size_t(i)].origin == i && !t.isRowLaid(i / t.columns))
+            t.cells[size_t(i)].flowHeight = estimate;
+}
+
+bool FlowLayout::layOutRows(Table &t, int first, int last, const QElapsedTimer *clock, qint64 budgetMs) const
+{
+    if (t.laidOut)
+        return true;
+    QTextTable *table = t.table;
+    const QPaintDevice *device = paintDevice();
+    const Fx available = t.frameWidth - (t.border + t.padding) * 2 - t.leftMargin - t.rightMargin;
+    const bool wordOrAnywhere =
+        document()->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const auto layOutCell = [&](int index) {
+        auto &cell = t.cells[size_t(index)];
+        const int column = index % t.columns;
+        const Fx width = t.cellWidth(column, cell.columnSpan) - cell.leftPadding - cell.rightPadding;
+        cell.flowHeight =
+            Fx::fromFixed(int(layOutCellFlow(table->cellAt(index / t.columns, column), width.val, false, &t).y));
+    };
+    // Measures the row's cells (a wider word widens its column, and every
+    // row laid out is laid out again), then lays them out.
+    const auto layOutRow = [&](int r) {
+        bool wider = false;
+        for (int c = 0; c < t.columns; ++c) {
+            const int index = r * t.columns + c;
+            auto &cell = t.cells[size_t(index)];
+            if (cell.origin != index)
+                continue;
+            const Flow measured = layOutCellFlow(table->cellAt(r, c), Fx::max().val, false, &t);
+            cell.minWidth = Fx::fromFixed(int(measured.minimumWidth));
+            cell.maxWidth = Fx::fromFixed(int(measured.maximumWidth));
+            if (cell.columnSpan > 1 || (cell.minWidth + cell.leftPadding + cell.rightPadding).ceil() > t.widths[size_t(c)])
+                wider = true;
+        }
+        if (wider) {
+            const std::vector<Fx> old = t.widths;
+            t.contentsWidth = available;
+            const Fx contentsWidth = computeColumns(t, device);
+            if (wordOrAnywhere && contentsWidth > available) {
+                // Too wide now: measured and laid out whole, as Qt does.
+                layOutTable(t, t.frameWidth.val, false, t.absoluteY.val, t.parentTop.val, false);
+                return false;
+            }
+            t.contentsWidth = contentsWidth;
+            if (t.widths != old) {
+                for (int i = 0; i < int(t.cells.size()); ++i)
+                    if (t.cells[size_t(i)].origin == i && t.rowLaid[size_t(i / t.columns)])
+                        layOutCell(i);
+            }
+        }
+        for (int c = 0; c < t.columns; ++c) {
+            const int index = r * t.columns + c;
+            if (t.cells[size_t(index)].origin == index)
+                layOutCell(index);
+        }
+        t.rowLaid[size_t(r)] = 1;
+        ++t.laidCount;
+        while (t.nextRow < t.rows && t.rowLaid[size_t(t.nextRow)])
+            ++t.nextRow;
+        return true;
+    };
+    bool any = false;
+    for (int r = std::max(0, first); r <= last && r < t.rows; ++r) {
+        if (t.rowLaid[size_t(r)])
+            continue;
+        if (!layOutRow(r))
+            return false;
+        any = true;
+    }
+    while (clock && t.nextRow < t.rows && clock->elapsed() < budgetMs) {
+        if (!layOutRow(t.nextRow))
+            return false;
+        any = true;
+    }
+    if (t.laidCount >= t.rows)
+        t.allRowsLaid();
+    if (any) {
+        estimateRest(t);
+        computeRows(t);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- root frame
@@ -678,20 +812,87 @@ void FlowLayout::placeTopTable(int index) const
     t.y = Fx::fromFixed(int(m_top + m_tree->sum(tt.first)));
 }
 
-int64_t FlowLayout::layOutTopTable(int index) const
+int64_t FlowLayout::layOutTopTable(int index, int first, int last, qint64 budgetMs) const
 {
     const TopTable &tt = m_topTables[size_t(index)];
     Table &t = tableData(tt.table);
     placeTopTable(index);
-    const QTextTableFormat fmt = tt.table->format();
-    Fx width = Fx::fromReal(fmt.width().value(qMax(qreal(0), Fx::fromFixed(int(m_width)).toReal())));
-    if (fmt.width().type() == QTextLength::FixedLength)
-        width = scaleFx(width, paintDevice());
-    layOutTable(t, width.val, false, t.y.val, m_top);
-    return finishTopTable(index);
+    const bool wasStarted = t.started;
+    if (!t.started) {
+        const QTextTableFormat fmt = tt.table->format();
+        Fx width = Fx::fromReal(fmt.width().value(qMax(qreal(0), Fx::fromFixed(int(m_width)).toReal())));
+        if (fmt.width().type() == QTextLength::FixedLength)
+            width = scaleFx(width, paintDevice());
+        layOutTable(t, width.val, false, t.y.val, m_top, true);
+    }
+    if (t.laidOut)
+        return finishTopTable(index, !wasStarted);
+    // Rows laid out above the view move the text in view: the view follows
+    // the bottom of the last row wholly above it.
+    const std::vector<Fx> oldPositions = wasStarted ? t.rowPositions : std::vector<Fx>();
+    const std::vector<Fx> oldHeights = wasStarted ? t.heights : std::vector<Fx>();
+    QElapsedTimer clock;
+    clock.start();
+    t.absoluteY = t.y;
+    layOutRows(t, first, last, budgetMs > 0 ? &clock : nullptr, budgetMs);
+    if (wasStarted && !m_editing && oldPositions.size() == t.rowPositions.size()) {
+        const Fx viewTop = Fx::fromFixed(int(m_viewTop + m_shift));
+        int above = -1;
+        for (int r = 0; r < int(oldPositions.size()); ++r) {
+            if (t.y + oldPositions[size_t(r)] + oldHeights[size_t(r)] > viewTop)
+                break;
+            above = r;
+        }
+        if (above >= 0)
+            m_shift += (t.rowPositions[size_t(above)] + t.heights[size_t(above)]).val
+                       - (oldPositions[size_t(above)] + oldHeights[size_t(above)]).val;
+    }
+    return finishTopTable(index, !wasStarted);
 }
 
-int64_t FlowLayout::finishTopTable(int index) const
+void FlowLayout::layOutTopTableAt(int index, qreal top, qreal bottom) const
+{
+    const TopTable &tt = m_topTables[size_t(index)];
+    Table &t = tableData(tt.table);
+    ensureTopTable(index);
+    // The rows there are laid out; their real heights move what is below
+    // them, so until every row there is.
+    for (int round = 0; !t.laidOut && round < t.rows; ++round) {
+        int first = t.rowAt(Fx::fromReal(top) - t.y);
+        const int last = t.rowAt(Fx::fromReal(bottom) - t.y);
+        // A cell reaching down into the rows drawn is drawn from its first row.
+        for (int c = 0; c < t.columns && first >= 0; ++c)
+            first = std::min(first, t.cells[size_t(first * t.columns + c)].origin / t.columns);
+        bool missing = false;
+        for (int r = std::max(0, first); r <= last && !missing; ++r)
+            missing = !t.rowLaid[size_t(r)];
+        if (!missing)
+            break;
+        layOutTopTable(index, first, last, 0);
+    }
+}
+
+std::pair<int, int> FlowLayout::rowsOf(int index, const QTextBlock &block) const
+{
+    const QTextTableCell cell = m_topTables[size_t(index)].table->cellAt(block.position());
+    if (!cell.isValid())
+        return {0, INT_MAX};
+    return {cell.row(), cell.row() + cell.rowSpan() - 1};
+}
+
+void FlowLayout::layOutTopTableRows(int index, int first, int last) const
+{
+    const TopTable &tt = m_topTables[size_t(index)];
+    Table &t = tableData(tt.table);
+    ensureTopTable(index);
+    bool missing = false;
+    for (int r = std::max(0, first); r <= last && r < t.rows && !missing; ++r)
+        missing = !t.isRowLaid(r);
+    if (missing)
+        layOutTopTable(index, first, last, 0);
+}
+
+int64_t FlowLayout::finishTopTable(int index, bool shiftWhole) const
 {
     const TopTable &tt = m_topTables[size_t(index)];
     Table &t = tableData(tt.table);
@@ -710,7 +911,7 @@ int64_t FlowLayout::finishTopTable(int index) const
     const int number = tt.first;
     const int64_t height = t.height.val;
     const int64_t delta = height - m_heights[size_t(number)];
-    if (delta != 0 && !m_editing && m_top + m_tree->sum(number + 1) <= m_viewTop + m_shift)
+    if (shiftWhole && delta != 0 && !m_editing && m_top + m_tree->sum(number + 1) <= m_viewTop + m_shift)
         m_shift += delta;
     if (delta != 0) {
         m_changed = true;
@@ -722,6 +923,7 @@ int64_t FlowLayout::finishTopTable(int index) const
         m_laidOut[size_t(n)] = 1;
         m_kinds[size_t(n)] = InTable;
     }
+    m_laidOut[size_t(number)] = t.laidOut ? 1 : 0;
     const int32_t over = int32_t(std::clamp<int64_t>(int64_t(t.width.val) - m_width, 0, INT32_MAX));
     const int32_t old = m_overflow[size_t(number)];
     if (over != old) {
@@ -737,8 +939,8 @@ int64_t FlowLayout::finishTopTable(int index) const
 void FlowLayout::ensureTopTable(int index) const
 {
     const TopTable &tt = m_topTables[size_t(index)];
-    if (!m_laidOut[size_t(tt.first)] || !tableData(tt.table).laidOut)
-        layOutTopTable(index);
+    if (!tableData(tt.table).started)
+        layOutTopTable(index, 0, -1, 0);
     else
         placeTopTable(index);
 }
@@ -748,8 +950,7 @@ bool FlowLayout::relayoutCell(int index, int from, int length) const
     const TopTable &tt = m_topTables[size_t(index)];
     Table &t = tableData(tt.table);
     QTextTable *table = tt.table;
-    if (!t.laidOut || t.measuredAnywhere || !m_laidOut[size_t(tt.first)] || table->rows() != t.rows
-        || table->columns() != t.columns)
+    if (!t.started || t.measuredAnywhere || table->rows() != t.rows || table->columns() != t.columns)
         return false;
     const QTextTableCell cell = table->cellAt(from);
     if (!cell.isValid() || from < cell.firstPosition() || from + length > cell.lastPosition())
@@ -759,6 +960,8 @@ bool FlowLayout::relayoutCell(int index, int from, int length) const
     if (c.origin != origin || cell.rowSpan() != c.rowSpan || cell.columnSpan() != c.columnSpan)
         return false;
     placeTopTable(index);
+    if (!t.isRowLaid(cell.row()))
+        return true; // laid out when its row is
     t.absoluteY = t.y;
     // The cell's narrowest and widest width, then the columns: when they
     // stay, only this cell is laid out again.
@@ -775,15 +978,17 @@ bool FlowLayout::relayoutCell(int index, int from, int length) const
     t.contentsWidth = contentsWidth;
     for (int i = 0; i < int(t.cells.size()); ++i) {
         auto &other = t.cells[size_t(i)];
-        if (other.origin != i || (i != origin && t.widths == oldWidths))
+        if (other.origin != i || (i != origin && t.widths == oldWidths) || !t.isRowLaid(i / t.columns))
             continue;
         const int column = i % t.columns;
         const Fx width = t.cellWidth(column, other.columnSpan) - other.leftPadding - other.rightPadding;
         other.flowHeight =
             Fx::fromFixed(int(layOutCellFlow(table->cellAt(i / t.columns, column), width.val, false, &t).y));
     }
+    if (!t.laidOut)
+        estimateRest(t);
     computeRows(t);
-    finishTopTable(index);
+    finishTopTable(index, false);
     return true;
 }
 
@@ -794,7 +999,8 @@ QRectF FlowLayout::tableBlockRect(const QTextBlock &block) const
     const int index = topTableOf(block.blockNumber());
     if (index < 0)
         return {};
-    ensureTopTable(index);
+    const auto [firstRow, lastRow] = rowsOf(index, block);
+    layOutTopTableRows(index, firstRow, lastRow);
     QPointF offset;
     const int position = block.position();
     for (QTextFrame *frame = document()->frameAt(position); frame && frame->parentFrame();
@@ -954,7 +1160,7 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
         int next = number + 1;
         const int k = topTableOf(number);
         if (k >= 0) {
-            ensureTopTable(k);
+            layOutTopTableAt(k, point.y.toReal(), point.y.toReal());
             hp = hitTestTable(tableData(m_topTables[size_t(k)].table), point.toPointF(), accuracy, &pos, hitLayout);
             next = m_topTables[size_t(k)].last + 1;
         } else {

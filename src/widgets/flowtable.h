@@ -7,6 +7,7 @@
 
 #include <QTextTable>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -153,7 +154,13 @@ struct FlowLayout::Table
     QTextTable *table = nullptr;
     int rows = 0;
     int columns = 0;
-    bool laidOut = false;
+    bool laidOut = false;  ///< every row laid out
+    bool started = false;  ///< columns placed; rows not laid out yet count with estimates
+    std::vector<uint8_t> rowLaid; ///< whether each row is laid out
+    int laidCount = 0;     ///< rows laid out
+    int nextRow = 0;       ///< first row from the top not laid out
+    int64_t lineEstimate = 0; ///< a cell's text height until it is laid out
+    Fx parentTop;          ///< the margins above the table's own
     /// Whether the cells' widths were measured broken anywhere: the table
     /// did not fit with words kept whole.
     bool measuredAnywhere = false;
@@ -217,6 +224,24 @@ struct FlowLayout::Table
     {
         return columnPositions[size_t(column + span - 1)] + widths[size_t(column + span - 1)]
                - columnPositions[size_t(column)];
+    }
+    bool isRowLaid(int row) const { return laidOut || (row >= 0 && size_t(row) < rowLaid.size() && rowLaid[size_t(row)]); }
+    void allRowsLaid()
+    {
+        laidOut = true;
+        rowLaid.assign(size_t(rows), 1);
+        laidCount = rows;
+        nextRow = rows;
+    }
+    /// The row at y (relative to the table), as Qt's hit test finds it.
+    int rowAt(Fx y) const
+    {
+        auto it = std::lower_bound(rowPositions.begin(), rowPositions.end(), y);
+        if (it == rowPositions.end())
+            return int(rowPositions.size()) - 1;
+        if (it != rowPositions.begin())
+            --it;
+        return int(it - rowPositions.begin());
     }
     const Cell &cellAt(int row, int column) const { return cells[size_t(cells[size_t(row * columns + column)].origin)]; }
     QRectF cellRect(int origin) const
