@@ -95,10 +95,10 @@ void checkLines(const QTextDocument &doc)
     }
 }
 
-/// A document of paragraphs is laid out by the paragraph layout, as the
+/// A document of paragraphs and tables is laid out by our layout, as the
 /// control does; where Qt's layout wraps the same way (no long run without
-/// blanks), both give the same lines in the same places and hit the same
-/// positions.
+/// blanks), both give the same lines (in every cell) in the same places,
+/// the same tables and hit the same positions.
 template<typename Make> void checkLayout(QTextDocument &doc, Make makeAgain)
 {
     if (FlowLayout::canLayOut(doc)) {
@@ -123,6 +123,17 @@ template<typename Make> void checkLayout(QTextDocument &doc, Make makeAgain)
                 check(la.textStart() == lb.textStart() && la.textLength() == lb.textLength());
                 check(la.position() == lb.position());
             }
+        }
+        // Tables (and tables in their cells) in the same places.
+        QList<QTextFrame *> ours = doc.rootFrame()->childFrames();
+        QList<QTextFrame *> theirs = qt.rootFrame()->childFrames();
+        check(ours.size() == theirs.size());
+        while (!ours.isEmpty() && !theirs.isEmpty()) {
+            QTextFrame *a = theirs.takeFirst();
+            QTextFrame *b = ours.takeFirst();
+            check(qtLayout->frameBoundingRect(a) == flow->frameBoundingRect(b));
+            theirs += a->childFrames();
+            ours += b->childFrames();
         }
         const QSizeF size = flow->documentSize();
         for (int i = 0; i <= 8; ++i) {

@@ -1138,7 +1138,19 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
     // Lines taller than their place (a fixed line height) reach into the
     // next paragraph's: the earlier paragraph takes the point. One not laid
     // out yet is not shown where the point is.
-    while (number > 0 && m_laidOut[size_t(number - 1)] && topTableOf(number - 1) < 0) {
+    // A table reaches down to its bottom edge inclusive: it takes a point
+    // there too.
+    while (number > 0) {
+        if (const int k = topTableOf(number - 1); k >= 0) {
+            ensureTopTable(k);
+            const Table &t = tableData(m_topTables[size_t(k)].table);
+            if (t.y + t.height < point.y)
+                break;
+            number = m_topTables[size_t(k)].first;
+            continue;
+        }
+        if (!m_laidOut[size_t(number - 1)])
+            break;
         const QTextBlock previous = doc->findBlockByNumber(number - 1);
         ensureLaidOut(previous, number - 1);
         const QTextLayout *tl = previous.layout();
