@@ -401,6 +401,15 @@ void FlowLayout::layOutThrough(int last) const
     QTextBlock block = document()->findBlockByNumber(m_nextLazy);
     int n = m_nextLazy;
     while (n <= last && block.isValid()) {
+        if (const int index = m_topTables.empty() ? -1 : topTableOf(n);
+            index >= 0 && m_topTables[size_t(index)].last > last) {
+            // Of a table that goes on after the paragraph, the rows through
+            // the paragraph's.
+            const int lastRow = rowsOf(index, document()->findBlockByNumber(last)).second;
+            layOutTopTableRows(index, 0, lastRow);
+            if (!tableData(m_topTables[size_t(index)].table).laidOut)
+                break;
+        }
         const int next = layOutItem(block, n).first; // a whole table
         block = next == n + 1 ? block.next() : document()->findBlockByNumber(next);
         n = next;
