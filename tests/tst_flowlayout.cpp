@@ -348,7 +348,7 @@ QStringList describe(QTextDocument &doc)
     if (auto *flow = qobject_cast<FlowLayout *>(layout))
         flow->layOutThrough(doc.blockCount() - 1);
     else
-        layout->documentSize();
+        layout->frameBoundingRect(doc.rootFrame()); // finishes Qt's layout of a long document
     out << QStringLiteral("size %1 x %2").arg(layout->documentSize().width()).arg(layout->documentSize().height());
     QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
     while (!frames.isEmpty()) {
@@ -547,6 +547,8 @@ private slots:
     void sameAfterEdits();
     void drawsAsQt_data();
     void drawsAsQt();
+    void tableInPartsAsQt_data();
+    void tableInPartsAsQt();
     void controlChoosesTheLayout();
     void viewStaysWhileLaidOut_data();
     void viewStaysWhileLaidOut();
@@ -689,6 +691,105 @@ void tst_FlowLayout::controlChoosesTheLayout()
     QCoreApplication::processEvents();
     QVERIFY(!isFlow());
     QCOMPARE(edit.wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+void tst_FlowLayout::tableInPartsAsQt_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("collapse");
+    QTest::newRow("separate borders") << 120u << false;
+    QTest::newRow("collapsed borders") << 121u << true;
+    QTest::newRow("other words") << 122u << false;
+}
+
+void tst_FlowLayout::tableInPartsAsQt()
+{
+    // A long table of fixed column widths is laid out a row at a time: the
+    // rows asked for first (where the caret goes, where a point is hit),
+    // edits in rows laid out and not yet, a word wider than its column in a
+    // row laid out late. Once all of it is laid out it is what Qt's layout
+    // makes of the same document.
+    QFETCH(quint32, seed);
+    QFETCH(bool, collapse);
+    QRandomGenerator rng(seed);
+    QTextDocument qt;
+    QTextDocument ours;
+    constexpr int rows = 300;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(10);
+    for (QTextDocument *doc : {&qt, &ours}) {
+        QRandomGenerator same = rng;
+        doc->setDefaultFont(font);
+        doc->setDocumentMargin(4);
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("Vor der Tabelle"));
+        QTextTableFormat format;
+        format.setBorderCollapse(collapse);
+        format.setBorder(1);
+        format.setCellPadding(2);
+        format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 90),
+                                          QTextLength(QTextLength::FixedLength, 140),
+                                          QTextLength(QTextLength::FixedLength, 60)});
+        QTextTable *table = c.insertTable(rows, 3, format);
+        for (int r = 0; r < rows; ++r) {
+            for (int col = 0; col < 3; ++col) {
+                QTextTableCell cell = table->cellAt(r, col);
+                if (same.bounded(10) == 0)
+                    randomCellFormat(cell, same);
+                QTextCursor in = cell.firstCursorPosition();
+                in.insertText(randomText(same, int(same.bounded(12))), randomCharFormat(same));
+            }
+        }
+        // A row far down with a word wider than its column.
+        QTextCursor wide = table->cellAt(rows - 20, 2).firstCursorPosition();
+        wide.insertText(QStringLiteral("Donaudampfschifffahrtsgesellschaft"));
+        table->mergeCells(rows / 2, 0, 3, 1);
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("Nach der Tabelle"));
+    }
+    auto *flow = new FlowLayout(&ours);
+    ours.setDocumentLayout(flow);
+    qt.setPageSize(QSizeF(500, -1));
+    ours.setPageSize(QSizeF(500, -1));
+    QVERIFY(!flow->isComplete());
+    QAbstractTextDocumentLayout *qtLayout = qt.documentLayout();
+    // Qt's layout of the long document whole before the edits (edited while
+    // its own lazy layout runs, it can leave the last paragraph without lines).
+    qtLayout->frameBoundingRect(qt.rootFrame());
+    for (int i = 0; i < 40; ++i) {
+        const int at = 1 + int(rng.bounded(qt.characterCount() - 2));
+        switch (rng.bounded(4)) {
+        case 0: {
+            // A paragraph's rectangle (the caret's place) lays out its row.
+            const QTextBlock b = ours.findBlock(at);
+            const QRectF r = flow->blockBoundingRect(b);
+            QVERIFY(r.isValid());
+            QCOMPARE(b.layout()->lineCount() > 0, true);
+            break;
+        }
+        case 1: {
+            const QPointF p(rng.bounded(500), rng.bounded(flow->documentSize().height()));
+            QVERIFY(flow->hitTest(p, Qt::FuzzyHit) >= 0);
+            break;
+        }
+        default: {
+            const QString text = randomText(rng, 1 + int(rng.bounded(4)));
+            for (QTextDocument *doc : {&qt, &ours}) {
+                QTextCursor c(doc);
+                c.setPosition(at);
+                c.insertText(text);
+            }
+            break;
+        }
+        }
+    }
+    const QStringList a = describe(qt);
+    const QStringList b = describe(ours);
+    QVERIFY2(a == b, qPrintable(firstDifference(a, b)));
+    const QStringList qtHits = hits(qt, QRandomGenerator(seed));
+    const QStringList ourHits = hits(ours, QRandomGenerator(seed));
+    QVERIFY2(qtHits == ourHits, qPrintable(firstDifference(qtHits, ourHits)));
+    QVERIFY(qtLayout->documentSize().height() > rows * 10);
 }
 
 void tst_FlowLayout::drawsAsQt_data()
