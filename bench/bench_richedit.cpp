@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -159,6 +160,22 @@ int main(int argc, char **argv)
                                     : QStringLiteral("in a paragraph");
         std::printf("keystroke    %9.1f ms  in the middle (%s), median of 5\n", medianKeystroke(edit, middle),
                     qPrintable(where));
+        if (table) {
+            // Tab in the table's last cell: a new row, with its drawing.
+            QTextCursor last = table->cellAt(table->rows() - 1, table->columns() - 1).lastCursorPosition();
+            edit.setTextCursor(last);
+            edit.ensureCursorVisible();
+            edit.viewport()->repaint();
+            QApplication::processEvents();
+            t.restart();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(&edit, &press);
+            QApplication::sendEvent(&edit, &release);
+            edit.viewport()->repaint();
+            QApplication::processEvents();
+            std::printf("new row      %9.1f ms  Tab in the last cell of that table, with its drawing\n", msSince(t));
+        }
         if (!doc) {
             std::printf("peak memory  %9.1f MiB\n", peakMiB());
             return 0;

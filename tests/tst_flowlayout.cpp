@@ -758,7 +758,22 @@ void tst_FlowLayout::tableInPartsAsQt()
     qtLayout->frameBoundingRect(qt.rootFrame());
     for (int i = 0; i < 40; ++i) {
         const int at = 1 + int(rng.bounded(qt.characterCount() - 2));
-        switch (rng.bounded(4)) {
+        switch (rng.bounded(5)) {
+        case 4: {
+            // Rows added or removed: the rows laid out around them stay.
+            const bool add = rng.bounded(2) == 0;
+            for (QTextDocument *doc : {&qt, &ours}) {
+                QTextTable *table = QTextCursor(doc->findBlock(at)).currentTable();
+                if (!table)
+                    break;
+                const int row = table->cellAt(at).row();
+                if (add)
+                    table->insertRows(row, 1 + int(at % 3));
+                else if (table->rows() > 2)
+                    table->removeRows(row, 1);
+            }
+            break;
+        }
         case 0: {
             // A paragraph's rectangle (the caret's place) lays out its row.
             const QTextBlock b = ours.findBlock(at);

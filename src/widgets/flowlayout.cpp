@@ -411,6 +411,8 @@ void FlowLayout::layOutThrough(int last) const
                 break;
         }
         const int next = layOutItem(block, n).first; // a whole table
+        if (next == n)
+            break; // (a table that could not be finished)
         block = next == n + 1 ? block.next() : document()->findBlockByNumber(next);
         n = next;
     }
@@ -633,11 +635,11 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
         // Laid out anew: its columns now, its rows as they are drawn or
         // asked for, and between events.
         Table &t = tableData(tt.table);
-        t.started = false;
-        t.laidOut = false;
         if (now) {
-            layOutTopTable(index, 0, -1, 0);
+            restartTopTable(index, from, length);
         } else {
+            t.started = false;
+            t.laidOut = false;
             m_laidOut[size_t(tt.first)] = 0;
             const int64_t e = estimateTable(index);
             m_tree->add(tt.first, e - m_heights[size_t(tt.first)]);

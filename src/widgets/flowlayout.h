@@ -134,6 +134,10 @@ private:
     std::pair<int, int> rowsOf(int index, const QTextBlock &block) const;
     /// Places a table laid out (its place across, its height in the flow).
     int64_t finishTopTable(int index, bool shiftWhole) const;
+    /// Lays a table out anew after a change of its rows, columns or formats
+    /// (from, length: the change), keeping the rows laid out that the
+    /// change left as they were.
+    void restartTopTable(int index, int from, int length) const;
     /// Starts a table's layout (columns, estimated rows) if it is not yet.
     void ensureTopTable(int index) const;
     /// Lays out again what an edit inside a laid-out table changed; false

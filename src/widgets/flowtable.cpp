@@ -16,6 +16,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -227,6 +228,21 @@ void prepareCells(FlowLayout::Table &t)
             place.verticalAlignment = int(format.verticalAlignment());
         }
     }
+}
+
+/// The layout of the first paragraph of the row's first cell of its own.
+const QTextLayout *rowKey(const FlowLayout::Table &t, int row)
+{
+    for (int c = 0; c < t.columns; ++c) {
+        const int index = row * t.columns + c;
+        if (t.cells[size_t(index)].origin != index)
+            continue;
+        // (Not by the cell's first cursor position: making a cursor asks the
+        // layout for the paragraph's place, which lays its row out.)
+        const QTextTableCell cell = t.table->cellAt(row, c);
+        return cell.isValid() ? t.table->document()->findBlock(cell.firstPosition()).layout() : nullptr;
+    }
+    return nullptr;
 }
 
 Fx scaleFx(Fx value, const QPaintDevice *device)
@@ -653,6 +669,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
                 t.started = true;
                 t.laidOut = false;
                 t.rowLaid.assign(size_t(t.rows), 0);
+                t.rowKeys.assign(size_t(t.rows), nullptr);
                 t.laidCount = 0;
                 t.nextRow = 0;
                 estimateRest(t);
@@ -696,6 +713,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
     }
     computeRows(t);
     t.started = true;
+    t.rowKeys.clear(); // laid out whole: laid out whole again after a change
     t.allRowsLaid();
 }
 
@@ -770,6 +788,7 @@ bool FlowLayout::layOutRows(Table &t, int first, int last, const QElapsedTimer *
                 layOutCell(index);
         }
         t.rowLaid[size_t(r)] = 1;
+        t.rowKeys[size_t(r)] = rowKey(t, r);
         ++t.laidCount;
         while (t.nextRow < t.rows && t.rowLaid[size_t(t.nextRow)])
             ++t.nextRow;
@@ -934,6 +953,103 @@ int64_t FlowLayout::finishTopTable(int index, bool shiftWhole) const
             m_widestKnown = false;
     }
     return delta;
+}
+
+void FlowLayout::restartTopTable(int index, int from, int length) const
+{
+    const TopTable &tt = m_topTables[size_t(index)];
+    Table &t = tableData(tt.table);
+    // What the rows laid out were, to find them again (rows added or
+    // removed before or after them leave them as they were).
+    struct OldRow
+    {
+        std::vector<Table::Cell> cells; ///< its own cells, by column
+        std::vector<int> columns;
+    };
+    std::unordered_map<const QTextLayout *, OldRow> old;
+    const std::vector<Fx> oldWidths = t.widths;
+    const int oldColumns = t.columns;
+    if (t.started && !t.measuredAnywhere && t.rowKeys.size() == size_t(t.rows)) {
+        for (int r = 0; r < t.rows; ++r) {
+            if (!t.isRowLaid(r) || !t.rowKeys[size_t(r)])
+                continue;
+            OldRow row;
+            for (int c = 0; c < t.columns; ++c) {
+                const int i = r * t.columns + c;
+                if (t.cells[size_t(i)].origin == i) {
+                    row.cells.push_back(t.cells[size_t(i)]);
+                    row.columns.push_back(c);
+                }
+            }
+            old.emplace(t.rowKeys[size_t(r)], std::move(row));
+        }
+    }
+    t.started = false;
+    t.laidOut = false;
+    layOutTopTable(index, 0, -1, 0);
+    if (old.empty() || t.laidOut || t.columns != oldColumns)
+        return;
+    QTextTable *table = tt.table;
+    int reused = 0;
+    for (int r = 0; r < t.rows; ++r) {
+        const QTextLayout *key = rowKey(t, r);
+        const auto found = old.find(key);
+        if (!key || found == old.end() || key->lineCount() == 0)
+            continue;
+        const OldRow &was = found->second;
+        std::vector<int> columns;
+        bool same = true;
+        for (int c = 0; c < t.columns && same; ++c) {
+            const int i = r * t.columns + c;
+            if (t.cells[size_t(i)].origin != i)
+                continue;
+            const size_t k = columns.size();
+            columns.push_back(c);
+            same = k < was.cells.size() && was.columns[k] == c
+                   && was.cells[k].rowSpan == t.cells[size_t(i)].rowSpan
+                   && was.cells[k].columnSpan == t.cells[size_t(i)].columnSpan;
+            // A cell the change is in is laid out again.
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (same && cell.isValid() && from <= cell.lastPosition() && from + length >= cell.firstPosition() - 1)
+                same = false;
+        }
+        if (!same || columns.size() != was.cells.size())
+            continue;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            auto &cell = t.cells[size_t(r * t.columns + columns[k])];
+            cell.flowHeight = was.cells[k].flowHeight;
+            cell.minWidth = was.cells[k].minWidth;
+            cell.maxWidth = was.cells[k].maxWidth;
+        }
+        t.rowLaid[size_t(r)] = 1;
+        t.rowKeys[size_t(r)] = key;
+        ++reused;
+    }
+    if (reused == 0)
+        return;
+    // The rows found again keep their lines only if the columns keep their
+    // widths.
+    const Fx available = t.frameWidth - (t.border + t.padding) * 2 - t.leftMargin - t.rightMargin;
+    t.contentsWidth = available;
+    const Fx contentsWidth = computeColumns(t, paintDevice());
+    const bool tooWide = document()->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
+                         && contentsWidth > available;
+    if (tooWide || t.widths != oldWidths) {
+        t.started = false;
+        t.laidOut = false;
+        layOutTopTable(index, 0, -1, 0);
+        return;
+    }
+    t.contentsWidth = contentsWidth;
+    t.laidCount = int(std::count(t.rowLaid.begin(), t.rowLaid.end(), uint8_t(1)));
+    t.nextRow = 0;
+    while (t.nextRow < t.rows && t.rowLaid[size_t(t.nextRow)])
+        ++t.nextRow;
+    if (t.laidCount >= t.rows)
+        t.allRowsLaid();
+    estimateRest(t);
+    computeRows(t);
+    finishTopTable(index, false);
 }
 
 void FlowLayout::ensureTopTable(int index) const

@@ -219,6 +219,10 @@ struct FlowLayout::Table
         int verticalAlignment = 0;
     };
     std::vector<Cell> cells;
+    /// For each row laid out: the layout of its first cell's first
+    /// paragraph, which stays the same object while that paragraph is in
+    /// the document; it finds the row again after rows came or went.
+    std::vector<const QTextLayout *> rowKeys;
 
     Fx cellWidth(int column, int span) const
     {
