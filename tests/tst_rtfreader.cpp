@@ -296,6 +296,8 @@ private Q_SLOTS:
     void nestedTables_data();
     void nestedTables();
     void nestedTableFormats();
+    void damagedSavedAndReadAgain_data();
+    void damagedSavedAndReadAgain();
     void notRtf_data();
     void notRtf();
     void malformed_data();
@@ -851,6 +853,60 @@ void tst_RtfReader::nestedTables()
     readSavedAndReadAgain(rtf, structure);
 }
 
+void tst_RtfReader::damagedSavedAndReadAgain_data()
+{
+    // Damaged data (cut off, words out of place): read as the structure says
+    // (no text lost), and saved and read again the same.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("structure");
+    const QString kept = QString(QChar::ObjectReplacementCharacter);
+    const QString a = QStringLiteral(" \u00a6 ");
+    // A field in hidden text is kept hidden, whatever its result.
+    QTest::newRow("field in hidden text")
+        << QByteArray(R"({\rtf1 a{\v b{\field{\*\fldinst X}{\fldrslt r}}c}d})") << "a" + kept.repeated(3) + "d";
+    QTest::newRow("field in hidden text of a field's result, cut off")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst EQ}{\fldrslt\v h{\field{\fldrslt r}{\*\fldinst X}})") << kept.repeated(2);
+    QTest::newRow("hidden result of a field, cut off") << QByteArray(R"({\rtf{\field{\fldrslt\v h)") << kept;
+    QTest::newRow("hidden text at the end of a result, cut off")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst X}{\fldrslt a{\v h})") << "a" + kept;
+    // A row defined anew within it keeps the definition that placed its
+    // cells.
+    QTest::newRow("row defined anew after its text, cut off")
+        << QByteArray(R"({\rtf\trowd\cellx\row-\trowd\cellx1)") << "{T  / -}";
+    QTest::newRow("row of other bounds defined anew before its end")
+        << QByteArray(R"({\rtf1\trowd\cellx2000\cellx1000\pard\intbl a\cell b\cell\row)"
+                      R"(\pard\intbl c\cell d\cell\trowd\cellx3000\cellx1000\row})")
+        << "{T a" + a + "b / c" + a + "d}";
+    // What a field's instruction holds is its own: a table in it is not the
+    // document's, text in it is no text.
+    QTest::newRow("colour table in a field's instruction")
+        << QByteArray(R"({\rtf{\field{\colortbl;;;\red;}\cf3})") << kept;
+    QTest::newRow("text of a destination in a field's instruction")
+        << QByteArray(R"({\rtf1{\field{\pntext x}{\*\shppict y}{\*\fldinst X}{\fldrslt r}}})") << "r";
+    QTest::newRow("paragraph words in a field's instruction")
+        << QByteArray(R"({\rtf{\field\pard{\fldrslt\itap2 r)") << "{T {T r}|}";
+    QTest::newRow("code page in a field that shows nothing")
+        << QByteArray("{\\rtf1\\ansi{\\field{\\*\\fldinst X}{\\fldrslt\\pca}}V\xa0}") << kept + QString::fromUtf8("V\u00a0");
+    QTest::newRow("result word in a font table in a note")
+        << QByteArray(R"({\rtf{\footnote{\fonttbl\fldrslt\v i})") << "[1]";
+    // A kept group naming a colour the file defines only after it.
+    QTest::newRow("kept field naming a colour defined later")
+        << QByteArray(R"({\rtf1{\field{P\cf2}}{\colortbl;\red0;\red2;}\trowd\brdrcf1\clcbpat2\cellx80\pard\intbl a\cell\row})")
+        << kept + "|{T a}";
+    // Hidden text read in another font than the text before it.
+    QTest::newRow("hidden text after text in a font of symbols")
+        << QByteArray(R"({\rtf1{\fonttbl{\f2\fcharset2 X;}}{\f2 a}{\v h}})") << QString(QChar(0xF061)) + kept;
+    // A font table cut off in a name of blanks: the font names no face.
+    QTest::newRow("blank font name, cut off") << QByteArray("{\\rtf\\f{\\fonttbl\\f  ") << "";
+}
+
+void tst_RtfReader::damagedSavedAndReadAgain()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, structure);
+    readSavedAndReadAgain(rtf, structure);
+}
+
 void tst_RtfReader::nestedTableFormats()
 {
     // A nested row's definition follows its cells; its widths, borders and
@@ -939,6 +995,15 @@ void tst_RtfReader::malformed_data()
     QTest::newRow("field instruction with an open quote")
         << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "http://x}{\fldrslt r}}b})")
         << R"(<fld1:HYPERLINK "http://x><a:http://x>r</a></fld>b)";
+    QTest::newRow("tables in a field's instruction are its own")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Times;}}{\colortbl;\red255\green0\blue0;})"
+                      R"({\field{\fonttbl{\f1 Courier;}}{\colortbl;\red0\green0\blue255;}{\*\fldinst X}{\fldrslt r}}\f1\cf1 b})")
+        << "<fld1:Courier;;;X>r</fld><f:Times><c:#ff0000>b</c></f>";
+    QTest::newRow("formats in a field's instruction are its own")
+        << QByteArray(R"({\rtf1{\field\b{\*\fldinst X}{\fldrslt r}}b})") << "<fld1:X>r</fld>b";
+    QTest::newRow("document words in a field's instruction are its own")
+        << QByteArray(R"({\rtf1\ansi{\field\ansicpg1251{\*\fldinst X}{\fldrslt r}}\'e4})")
+        << QString::fromUtf8("<fld1:X>r</fld>ä");
     QTest::newRow("huge parameters")
         << QByteArray(R"({\rtf1\fs99999999999999\li-99999999999\cf2147483647\f-2147483648\uc99999999999 a})")
         << "[li-31680 fi0 ri0]<1638pt>a</pt>";
@@ -1282,6 +1347,11 @@ void tst_RtfReader::savedAs_data()
     QTest::newRow("section break words")
         << QByteArray(R"({\rtf1 a\sect\sectd\sbkodd\pgwsxn11906\cols2 b\par})")
         << QByteArrayList{"a\\par\r\n\\pard\\sect\\sectd\\sbkodd\\pgwsxn11906\\cols2\r\n\\pard b\\par"};
+    // A row's definition repeated before \row (as word processors write
+    // it) is the row's.
+    QTest::newRow("row defined again before its end")
+        << QByteArray(R"({\rtf1\trowd\cellx1000\pard\intbl a\cell\trowd\trrh300\cellx1000\row})")
+        << QByteArrayList{"\\trowd\\trrh300\\cellx1000\r\n\\pard\\intbl"};
     QTest::newRow("metafile unchanged")
         << QByteArray(R"({\rtf1 a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003}b})")
         << QByteArrayList{R"(a{\pict\wmetafile8\picw2540\pich1270\picwgoal1500\pichgoal750{\*\blipuid 0a}010009000003})"};

@@ -650,6 +650,16 @@ void tst_rtfwriter::fields_data()
     QTest::newRow("picture in a link")
         << (QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "https://x.org"}{\fldrslt {\pict\wmetafile8\picw10\pich10 0102}}}})"))
         << QStringList{R"({\*\fldinst HYPERLINK "https://x.org"}={image})"};
+    // Hidden text is one character where it was: a field in it is kept
+    // hidden, hidden text before a field is no part of it, and hidden text
+    // at the end of a result is the result's.
+    QTest::newRow("field in hidden text")
+        << QByteArray(R"({\rtf1 a{\v{\field{\*\fldinst X}{\fldrslt r}}}b})")
+        << QStringList{R"(kept:{\v {\field{\*\fldinst X}{\fldrslt r}}})"};
+    QTest::newRow("hidden text before a field")
+        << QByteArray(R"({\rtf1{\v h}{\field{\*\fldinst X}{\fldrslt a}}})") << QStringList{R"({\*\fldinst X}=a)"};
+    QTest::newRow("hidden text at the end of a result")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst X}{\fldrslt a{\v h}}}b})") << QStringList{R"({\*\fldinst X}=a{image})"};
 }
 
 void tst_rtfwriter::fields()

@@ -60,7 +60,9 @@ CharFormat charFormat(const QTextCharFormat &qt, const QFont &base)
 {
     CharFormat f;
     const QStringList families = qt.fontFamilies().toStringList();
-    f.name = (families.isEmpty() ? base.family() : families.first()).left(kMaxFaceName).trimmed();
+    f.name = (families.isEmpty() ? QString() : families.first()).left(kMaxFaceName).trimmed();
+    if (f.name.isEmpty()) // a blank face is the default one, as Qt shows it
+        f.name = base.family().left(kMaxFaceName).trimmed();
     f.sizeTwips = sizeTwips(qt, base.pointSizeF());
     if (qt.hasProperty(QTextFormat::ForegroundBrush) && qt.foreground().style() != Qt::NoBrush) {
         f.autoColor = false;

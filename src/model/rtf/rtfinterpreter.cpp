@@ -526,7 +526,17 @@ void Interpreter::run(QByteArrayView data, const Progress &progress)
     }
     if (!m_hex.isEmpty())
         flushHex();
-    flushHidden();
+    if (!m_hidden.isEmpty()) {
+        // Hidden text in a field cut off before it showed anything: the
+        // field is dropped (its group never ends), not the text.
+        const int field = top().chr.field;
+        int shown = field;
+        while (shown > 0 && !m_fields[size_t(shown - 1)].content)
+            shown = m_fields[size_t(shown - 1)].outer;
+        top().chr.field = shown;
+        flushHidden();
+        top().chr.field = field;
+    }
     if (m_shpPict.image) // a file cut off in the picture's group
         addImage(*std::exchange(m_shpPict, ShpPict()).image);
     if (m_pendingPair)
@@ -569,6 +579,13 @@ void Interpreter::popGroup()
     }
     if (m_shpPict.depth == int(m_stack.size()))
         shpPictEnd();
+    if (!m_hidden.isEmpty()) {
+        // Hidden text at the end of a field's result stays in the result
+        // (unless the field shows nothing: it is then kept whole, with it).
+        const int field = m_stack.back().chr.field;
+        if (field > 0 && field != m_stack[m_stack.size() - 2].chr.field && m_fields[size_t(field - 1)].content)
+            flushHidden();
+    }
     const GroupState inner = m_stack.back();
     m_stack.pop_back();
     GroupState &outer = m_stack.back();
@@ -626,15 +643,17 @@ void Interpreter::destination(Destination d)
         return;
     }
     GroupState &s = top();
-    if (s.dest == Destination::Pict) {
+    if (s.dest == Destination::Pict || s.dest == Destination::Skip) {
         // A picture holds no text: whatever is in it is kept with the picture.
+        // So does a field's instruction: a table or text in it is its own
+        // (it is written back as read, and would act again on each reading).
         enterSkip();
         return;
     }
     switch (d) {
     case Destination::Text:
-        if (s.dest == Destination::Note)
-            return; // a field result or picture group inside a note stays in the note
+        if (s.dest != Destination::Text)
+            return; // a field result or picture group inside a note (a font table, ...) stays in it
         break;
     case Destination::Note:
         if (s.dest != Destination::Text) {
@@ -689,9 +708,15 @@ void Interpreter::destination(Destination d)
 
 void Interpreter::word(const Token &t)
 {
+    const Keyword *k = lookup(t.name);
+    // A field's instruction is written back as read: a format, paragraph or
+    // table word in it would act again on each reading, and its result goes
+    // on from the state before the field. Its groups are its own (see
+    // destination()); \uc and \u only skip the instruction's text.
+    if (top().dest == Destination::Skip && (!k || (k->kind != Kind::Destination && k->id != Id::Uc && k->id != Id::U)))
+        return;
     if (tableWord(t))
         return;
-    const Keyword *k = lookup(t.name);
     if (!k)
         return; // unknown words are skipped
     GroupState &s = top();
@@ -753,9 +778,14 @@ void Interpreter::word(const Token &t)
     // paragraphs named in one would act again each time it is read back.
     if (s.dest == Destination::Pict && !(k->id >= Id::PictType && k->id <= Id::PicScaleY) && k->id != Id::Hidden)
         return;
-    // So are a picture pair's, when it is written back whole.
-    if (m_shpPict.depth > 0 && (k->id == Id::Ansi || k->id == Id::Mac || k->id == Id::Pc || k->id == Id::Pca
-                                || k->id == Id::AnsiCpg || k->id == Id::Deff))
+    // So are a picture pair's, when it is written back whole, and a
+    // field's result's (its languages too): the whole field is written back
+    // when it shows nothing.
+    const bool documentWord = k->id == Id::Ansi || k->id == Id::Mac || k->id == Id::Pc || k->id == Id::Pca
+                              || k->id == Id::AnsiCpg || k->id == Id::Deff;
+    if (documentWord && m_shpPict.depth > 0)
+        return;
+    if (s.fieldGroup > 0 && (documentWord || k->id == Id::DefLang || k->id == Id::DefLangFe))
         return;
 
     switch (k->id) {
@@ -1429,7 +1459,9 @@ void Interpreter::keptGroupEnd()
     QByteArray owned;
     if (openBrace)
         owned = '{' + m_data.sliced(start, m_offset - start).toByteArray();
-    const QByteArrayView group = openBrace ? QByteArrayView(owned) : m_data.sliced(start, m_offset - start);
+    if (keep.hidden)
+        owned = "{\\v " + (openBrace ? owned : m_data.sliced(start, m_offset - start).toByteArray()) + '}';
+    const QByteArrayView group = openBrace || keep.hidden ? QByteArrayView(owned) : m_data.sliced(start, m_offset - start);
     const QStringList tables = keptTables(group);
     // A shape's result for older readers may follow it as a group of its own.
     const bool mayHaveResult = keep.kind == docformat::KeptKind::Shape && start == keep.start
@@ -1502,17 +1534,22 @@ QStringList Interpreter::keptTables(QByteArrayView group) const
 {
     QStringList entries;
     QSet<int> fonts, colors;
+    // A font or colour the file does not have (yet) is none: a font without
+    // a name (the default one where the group is written), an automatic
+    // colour. Left as it is, its number would name another one of the saved
+    // file's.
     forEachTableRef(group, [&](TableRef kind, int n) {
         if (kind == TableRef::Font) {
-            const auto it = m_fonts.constFind(n);
-            if (it == m_fonts.constEnd() || it->name.isEmpty() || fonts.contains(n))
+            if (fonts.contains(n))
                 return;
             fonts.insert(n);
-            entries << QStringLiteral("f%1\t%2\t%3").arg(n).arg(it->charset).arg(it->name);
-        } else if (n > 0 && size_t(n) < m_colors.size() && !colors.contains(n)) {
+            const auto it = m_fonts.constFind(n);
+            const bool named = it != m_fonts.constEnd() && !it->name.trimmed().isEmpty();
+            entries << QStringLiteral("f%1\t%2\t%3").arg(n).arg(named ? it->charset : 0).arg(named ? it->name : QString());
+        } else if (n > 0 && !colors.contains(n)) {
             colors.insert(n);
-            const ColorEntry &c = m_colors[size_t(n)];
-            entries << QStringLiteral("c%1\t%2").arg(n).arg(c.automatic ? QString() : c.color.name());
+            const bool shown = size_t(n) < m_colors.size() && !m_colors[size_t(n)].automatic;
+            entries << QStringLiteral("c%1\t%2").arg(n).arg(shown ? m_colors[size_t(n)].color.name() : QString());
         }
     });
     return entries;
@@ -1725,6 +1762,7 @@ void Interpreter::fieldStart()
     const int level = s.chr.field > 0 ? m_fields[size_t(s.chr.field - 1)].level + 1 : 0;
     if (level >= kMaxFieldLevels)
         return; // its result is read as part of the fields around it
+    flushHidden(); // hidden text before the field is no part of it
     Field f;
     f.level = level;
     f.start = m_groupOffset;
@@ -1733,6 +1771,7 @@ void Interpreter::fieldStart()
     f.outer = s.chr.field;
     f.dest = s.dest;
     f.hidden = m_hidden.size();
+    f.inHidden = s.chr.hidden;
     m_fields.push_back(std::move(f));
     s.fieldGroup = int(m_fields.size());
     s.dest = Destination::Skip; // nothing but the result is text
@@ -1794,7 +1833,9 @@ void Interpreter::fieldEnd(int field)
     // Hidden text of its result is in the field's group, kept whole.
     if (m_hidden.size() > f.hidden)
         m_hidden.truncate(f.hidden);
+    // A field in hidden text stays hidden: its result would show otherwise.
     m_keep = Keep{f.start, docformat::KeptKind::Field};
+    m_keep->hidden = f.inHidden;
     keptGroupEnd();
 }
 
@@ -2201,8 +2242,10 @@ const QTextCharFormat *Interpreter::charFormat(const CharState &s)
     if (it == m_charFormats.end()) {
         QTextCharFormat f;
         auto font = m_fonts.constFind(s.font);
-        if (font != m_fonts.constEnd() && !font->name.isEmpty())
-            f.setFontFamilies(QStringList{font->name.left(docformat::kMaxFaceName).trimmed()});
+        // A blank name (a font table cut off before its names end) names no face.
+        if (const QString face = font != m_fonts.constEnd() ? font->name.left(docformat::kMaxFaceName).trimmed() : QString();
+            !face.isEmpty())
+            f.setFontFamilies(QStringList{face});
         // A font of another character set keeps it, so that its text is
         // written back in the same bytes.
         if (font != m_fonts.constEnd() && font->charset != 0 && font->charset != 1

@@ -298,6 +298,10 @@ private:
         std::vector<int> grid;     ///< gridded: the boundaries of the columns
         std::vector<int> rights;   ///< not gridded: the first row's \cellx values
         std::vector<int> columnOf; ///< the current row: each cell's first column
+        /// The definition the current row's cells were placed by: its left
+        /// end and its \cellx values, and its words.
+        std::vector<int> rowBounds;
+        QByteArray rowRaw;
         /// A cell as defined, for the merges made when the table is done.
         struct RowCell
         {
@@ -313,6 +317,8 @@ private:
         };
     };
     static std::vector<int> rightsOf(const std::vector<CellDef> &cells);
+    /// A row's left end and its cells' right ends.
+    static std::vector<int> boundsOf(const RowDef &def);
     /// The definition of the current table's row: the one read from the
     /// text for the outermost table, the nested row's (nestedRowDef()) for a
     /// table in a cell.
@@ -512,6 +518,7 @@ private:
         docformat::KeptKind kind = docformat::KeptKind::Other;
         bool toPair = false; ///< the fallback of the picture just shown
         bool openBrace = false; ///< start is at the word: the group is '{' and the data from there
+        bool hidden = false;    ///< the group sits in hidden text: it is kept inside {\v ...}
     };
     struct ShpPict
     {
@@ -548,6 +555,7 @@ private:
         bool result = false;     ///< its \fldrslt was seen
         bool content = false;    ///< its result put something in the text
         qsizetype hidden = 0;    ///< hidden text gathered before it began (m_hidden's length)
+        bool inHidden = false;   ///< the group sits in hidden text (\v around it)
     };
     std::vector<Field> m_fields;
 

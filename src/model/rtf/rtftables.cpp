@@ -106,6 +106,16 @@ bool risesFrom(int left, const std::vector<int> &rights)
 
 } // namespace
 
+std::vector<int> Interpreter::boundsOf(const RowDef &def)
+{
+    std::vector<int> bounds;
+    bounds.reserve(def.cells.size() + 1);
+    bounds.push_back(def.left);
+    for (const Interpreter::CellDef &c : def.cells)
+        bounds.push_back(c.right);
+    return bounds;
+}
+
 std::vector<int> Interpreter::rightsOf(const std::vector<CellDef> &cells)
 {
     std::vector<int> rights;
@@ -470,6 +480,8 @@ void Interpreter::startRowCells()
     m_table.rowStarts.push_back(int(m_table.cells.size()));
     m_table.columnOf.clear();
     const RowDef &row = currentDef();
+    m_table.rowBounds = boundsOf(row);
+    m_table.rowRaw = row.raw;
     int left = row.left;
     int index = 0;
     for (const CellDef &def : row.cells) {
@@ -688,10 +700,14 @@ void Interpreter::endCellContent()
     m_table.cellOpen = false;
 }
 
-/// The row's definition, once its cells are read.
+/// The row's definition, once its cells are read: the one read last when
+/// it has the bounds the cells were placed by (word processors repeat it
+/// before \row), else the one that placed them (another one came too late
+/// for that; written before the row, it would place the cells elsewhere).
 void Interpreter::finishRow()
 {
-    m_table.rowDefs.append(currentDef().raw);
+    const RowDef &def = currentDef();
+    m_table.rowDefs.append(boundsOf(def) == m_table.rowBounds ? def.raw : m_table.rowRaw);
     m_table.rowDone = true;
     m_table.cellOpen = false;
     m_table.cell = 0;

@@ -1336,10 +1336,21 @@ private:
     {
         const QByteArray raw = f.property(docformat::kPictureRtf).toByteArray();
         if (!raw.isEmpty()) {
+            // Hidden text is kept as its characters, plain ones as they are:
+            // in a font of symbols they would read back as other characters,
+            // so there it is written in the default font.
+            const bool symbol = m_state.codePage == codepages::kSymbolCodePage
+                                || m_state.codePage == codepages::kSymbolFontCodePage;
+            const bool ownFont = symbol && f.intProperty(docformat::kKeptKind) == int(docformat::KeptKind::Other)
+                                 && raw.startsWith("{\\v ");
+            if (ownFont)
+                m_out.append("{\\f0");
             if (f.hasProperty(docformat::kKeptTables))
                 m_out.append(renumbered(raw, f.property(docformat::kKeptTables).toStringList()));
             else
                 m_out.append(raw);
+            if (ownFont)
+                m_out.append('}');
             m_needDelimiter = false;
             newLine();
             return;
@@ -1391,9 +1402,11 @@ private:
         return renumberTableRefs(raw, [&](TableRef kind, int n) {
             if (kind == TableRef::Font) {
                 const auto font = fonts.constFind(n);
-                return font == fonts.constEnd()
-                           ? n
-                           : fontIndex({font->mid(2).join(QLatin1Char('\t')), font->at(1).toInt()});
+                if (font == fonts.constEnd())
+                    return n;
+                // A font without a name: the default one (\deff0).
+                const QString name = font->mid(2).join(QLatin1Char('\t'));
+                return name.isEmpty() ? 0 : fontIndex({name, font->at(1).toInt()});
             }
             const auto color = colors.constFind(n);
             if (color == colors.constEnd())
