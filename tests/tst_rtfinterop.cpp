@@ -681,7 +681,10 @@ void tst_rtfinterop::libreOfficeReadsOurFieldsAndLinks()
              html.constData());
     QVERIFY2(html.contains(mail), html.constData());
     QVERIFY2(html.contains("<sdfield type=DATETIME"), html.constData());
-    QVERIFY2(html.indexOf("17.12.2026", html.indexOf("<sdfield type=DATETIME")) > 0, html.constData());
+    // LibreOffice shows a date field as of today, in the field's picture.
+    const qsizetype dateField = html.indexOf("<sdfield type=DATETIME");
+    const QRegularExpression picture(QStringLiteral(R"(^[^<]*>\d{2}\.\d{2}\.\d{4}<)"));
+    QVERIFY2(picture.match(QString::fromUtf8(html.mid(dateField + 1))).hasMatch(), html.constData());
     QVERIFY2(html.contains("<sdfield type=PAGE"), html.constData());
 }
 
