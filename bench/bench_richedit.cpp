@@ -167,14 +167,8 @@ int main(int argc, char **argv)
             edit.ensureCursorVisible();
             edit.viewport()->repaint();
             QApplication::processEvents();
-            t.restart();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-            QApplication::sendEvent(&edit, &press);
-            QApplication::sendEvent(&edit, &release);
-            edit.viewport()->repaint();
-            QApplication::processEvents();
-            std::printf("new row      %9.1f ms  Tab in the last cell of that table, with its drawing\n", msSince(t));
+            std::printf("new row      %9.1f ms  Tab in the last cell of that table, with its drawing\n",
+                        keystroke(edit, Qt::Key_Tab, QStringLiteral("\t")));
         }
         if (!doc) {
             std::printf("peak memory  %9.1f MiB\n", peakMiB());

@@ -108,12 +108,12 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double keystroke(RichEdit &edit)
+double keystroke(RichEdit &edit, Qt::Key key, const QString &text)
 {
     QElapsedTimer t;
     t.start();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(&edit, &press);
     QApplication::sendEvent(&edit, &release);
     edit.viewport()->repaint();

@@ -2,6 +2,7 @@
 // What every benchmark needs besides its subject: the generated input
 // documents, kept in one cache folder, and a few clocks.
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -46,9 +47,10 @@ double peakMiB();
 /// The median of `v` (the upper one of an even count); 0 for none.
 double median(std::vector<double> v);
 
-/// Types one character at the caret the way a key press does and waits until
-/// the control has laid it out and painted; its milliseconds.
-double keystroke(RichEdit &edit);
+/// Types one key (a letter unless told) at the caret the way a key press
+/// does and waits until the control has laid it out and painted; its
+/// milliseconds.
+double keystroke(RichEdit &edit, Qt::Key key = Qt::Key_X, const QString &text = QStringLiteral("x"));
 
 /// The program's arguments (its name first) without `--qt-layout`, which it
 /// applies: Qt's document layout for every document, to compare with the

@@ -318,6 +318,12 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
     }
     m_laidOut[size_t(number)] = 1;
     place(block, number);
+    recordReach(number, reach);
+    return delta;
+}
+
+void FlowLayout::recordReach(int number, int64_t reach) const
+{
     const int32_t over = int32_t(std::clamp<int64_t>(reach - m_width, 0, INT32_MAX));
     const int32_t old = m_overflow[size_t(number)];
     if (over != old) {
@@ -327,7 +333,6 @@ int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
         else if (old == m_widest)
             m_widestKnown = false;
     }
-    return delta;
 }
 
 void FlowLayout::place(const QTextBlock &block, int number) const

@@ -174,6 +174,8 @@ private:
     bool layOutRows(Table &t, int first, int last, const QElapsedTimer *clock, qint64 budgetMs) const;
     void estimateRest(Table &t) const;
     void place(const QTextBlock &block, int number) const;
+    /// Records how far item `number` reaches across (for the document's width).
+    void recordReach(int number, int64_t reach) const;
     /// The number of the first paragraph whose text ends at or below y.
     int blockAt(int64_t y) const;
     void ensureLaidOut(const QTextBlock &block, int number) const;

@@ -943,15 +943,7 @@ int64_t FlowLayout::finishTopTable(int index, bool shiftWhole) const
         m_kinds[size_t(n)] = InTable;
     }
     m_laidOut[size_t(number)] = t.laidOut ? 1 : 0;
-    const int32_t over = int32_t(std::clamp<int64_t>(int64_t(t.width.val) - m_width, 0, INT32_MAX));
-    const int32_t old = m_overflow[size_t(number)];
-    if (over != old) {
-        m_overflow[size_t(number)] = over;
-        if (over > m_widest)
-            m_widest = over;
-        else if (old == m_widest)
-            m_widestKnown = false;
-    }
+    recordReach(number, t.width.val);
     return delta;
 }
 
