@@ -734,7 +734,7 @@ private:
                     c = next;
                     continue;
                 }
-                if (cell.row() == r && cell.column() == c) {
+                if ((cell.isValid() && cell.rowSpan() <= 1 && cell.columnSpan() <= 1) || (cell.row() == r && cell.column() == c)) {
                     writeCell(table, cell, level);
                 } else { // merged into the cell before it
                     m_tableLevel = level;
@@ -771,7 +771,8 @@ private:
             QTextTable *table = nullptr;
         };
         std::vector<Part> parts;
-        for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition();
+        const int lastPosition = cell.lastPosition();
+        for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= lastPosition;
              b = b.next()) {
             if (QTextTable *inner = tableIn(m_doc.frameAt(b.position()), &table)) {
                 parts.push_back({QTextBlock(), inner});
@@ -820,6 +821,10 @@ private:
     static QByteArray mergeWords(const QTextTable &table, int r, int c)
     {
         const QTextTableCell cell = table.cellAt(r, c);
+        // A cell of one place is the cell of that place (asking a cell for
+        // its row or column searches the table; its spans are its format).
+        if (cell.isValid() && cell.rowSpan() <= 1 && cell.columnSpan() <= 1)
+            return {};
         if (cell.row() != r)
             return QByteArrayLiteral("\\clvmrg");
         if (cell.column() != c)
