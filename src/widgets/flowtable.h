@@ -247,7 +247,6 @@ struct FlowLayout::Table
             --it;
         return int(it - rowPositions.begin());
     }
-    const Cell &cellAt(int row, int column) const { return cells[size_t(cells[size_t(row * columns + column)].origin)]; }
     QRectF cellRect(int origin) const
     {
         const int row = origin / columns;
