@@ -73,6 +73,17 @@ struct FxPoint
     QPointF toPointF() const { return {x.toReal(), y.toReal()}; }
 };
 
+/// An item the point is not in counts as Qt's hit test counts it: one
+/// before the point pulls the position back to its start, one after it
+/// pushes the position on to its end.
+void takeOutside(int hp, int pos, int *position, int *hit)
+{
+    if ((hp == PointBefore && pos < *position) || (hp == PointAfter && pos > *position)) {
+        *position = pos;
+        *hit = hp;
+    }
+}
+
 Hit hitBlock(const QTextBlock &block, const FxPoint &point, int *position, const QTextLayout **hitLayout,
              Qt::HitTestAccuracy accuracy)
 {
@@ -1225,13 +1236,7 @@ int FlowLayout::hitTestCellFlow(const QTextTableCell &cell, const QPointF &point
             *position = pos;
             break;
         }
-        if (hp == PointBefore && pos < *position) {
-            *position = pos;
-            hit = hp;
-        } else if (hp == PointAfter && pos > *position) {
-            *position = pos;
-            hit = hp;
-        }
+        takeOutside(hp, pos, position, &hit);
     }
     return hit;
 }
@@ -1298,13 +1303,7 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
             *positionOut = pos;
             break;
         }
-        if (hp == PointBefore && pos < *positionOut) {
-            *positionOut = pos;
-            hit = hp;
-        } else if (hp == PointAfter && pos > *positionOut) {
-            *positionOut = pos;
-            hit = hp;
-        }
+        takeOutside(hp, pos, positionOut, &hit);
         // What follows a paragraph below the point lies lower still (but a
         // paragraph put beside a table lies above the next one's margin).
         if (hp == PointBefore && k < 0 && kind != HiddenAfterTable && kind != SeparatorAfterTable)

@@ -49,19 +49,11 @@ struct Fx
     }
     Fx operator*(int i) const { return fromFixed(val * i); }
     Fx operator/(int d) const { return fromFixed(val / d); }
+    /// Products and quotients as Qt's: on the magnitudes, rounded, the
+    /// sign put back.
     Fx operator*(Fx o) const
     {
-        bool neg = false;
-        qint64 a = val;
-        qint64 b = o.val;
-        if (a < 0) {
-            a = -a;
-            neg = true;
-        }
-        if (b < 0) {
-            b = -b;
-            neg = !neg;
-        }
+        const auto [a, b, neg] = magnitudes(o);
         const int res = int((a * b + 0x20) >> 6);
         return fromFixed(neg ? -res : res);
     }
@@ -69,17 +61,7 @@ struct Fx
     {
         if (o.val == 0)
             return fromFixed(0x7FFFFFFF);
-        bool neg = false;
-        qint64 a = val;
-        qint64 b = o.val;
-        if (a < 0) {
-            a = -a;
-            neg = true;
-        }
-        if (b < 0) {
-            b = -b;
-            neg = !neg;
-        }
+        const auto [a, b, neg] = magnitudes(o);
         const int res = int(((a << 6) + (b >> 1)) / b);
         return fromFixed(neg ? -res : res);
     }
@@ -89,6 +71,20 @@ struct Fx
     bool operator<=(Fx o) const { return val <= o.val; }
     bool operator>(Fx o) const { return val > o.val; }
     bool operator>=(Fx o) const { return val >= o.val; }
+
+private:
+    struct Magnitudes
+    {
+        qint64 a;
+        qint64 b;
+        bool negative;
+    };
+    Magnitudes magnitudes(Fx o) const
+    {
+        const qint64 a = val;
+        const qint64 b = o.val;
+        return {a < 0 ? -a : a, b < 0 ? -b : b, (a < 0) != (b < 0)};
+    }
 };
 
 inline Fx operator*(int i, Fx f)
