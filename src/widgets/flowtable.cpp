@@ -209,8 +209,8 @@ void prepareCells(FlowLayout::Table &t)
             return t.cellPadding;
         return Fx::fromReal(v.toReal() * t.deviceScale);
     };
-    const auto borderWidth = [&](const QTextTableCell &cell, Edge edge) {
-        qreal w = tableborders::edgeWidth(grid, cell, edge);
+    const auto borderWidth = [&](int r, int c, Edge edge) {
+        qreal w = tableborders::edgeWidth(grid, r, c, edge);
         if (t.borderCollapse)
             w /= 2;
         return Fx::fromReal(w * t.deviceScale);
@@ -224,18 +224,22 @@ void prepareCells(FlowLayout::Table &t)
                 place.origin = index;
                 continue;
             }
-            place.origin = cell.row() * t.columns + cell.column();
+            const QTextCharFormat format = cell.format();
+            const int rowSpan = format.tableCellRowSpan();
+            const int columnSpan = format.tableCellColumnSpan();
+            // A cell of one place is where it was found (asking a cell for
+            // its row and column searches the table).
+            place.origin = rowSpan == 1 && columnSpan == 1 ? index : cell.row() * t.columns + cell.column();
             if (place.origin != index)
                 continue;
-            place.rowSpan = std::max(1, std::min(cell.rowSpan(), t.rows - r));
-            place.columnSpan = std::max(1, std::min(cell.columnSpan(), t.columns - c));
-            const QTextCharFormat format = cell.format();
-            place.topPadding = padding(format, QTextFormat::TableCellTopPadding) + borderWidth(cell, Edge::TopEdge);
+            place.rowSpan = std::max(1, std::min(rowSpan, t.rows - r));
+            place.columnSpan = std::max(1, std::min(columnSpan, t.columns - c));
+            place.topPadding = padding(format, QTextFormat::TableCellTopPadding) + borderWidth(r, c, Edge::TopEdge);
             place.bottomPadding =
-                padding(format, QTextFormat::TableCellBottomPadding) + borderWidth(cell, Edge::BottomEdge);
-            place.leftPadding = padding(format, QTextFormat::TableCellLeftPadding) + borderWidth(cell, Edge::LeftEdge);
+                padding(format, QTextFormat::TableCellBottomPadding) + borderWidth(r, c, Edge::BottomEdge);
+            place.leftPadding = padding(format, QTextFormat::TableCellLeftPadding) + borderWidth(r, c, Edge::LeftEdge);
             place.rightPadding =
-                padding(format, QTextFormat::TableCellRightPadding) + borderWidth(cell, Edge::RightEdge);
+                padding(format, QTextFormat::TableCellRightPadding) + borderWidth(r, c, Edge::RightEdge);
             place.verticalAlignment = int(format.verticalAlignment());
         }
     }
@@ -635,10 +639,7 @@ void FlowLayout::layOutTable(Table &t, int64_t frameWidthIn, bool anywhere, int6
         const tableborders::Grid grid{table, true, t.drawGrid, t.deviceScale};
         qreal outer[4] = {0, 0, 0, 0};
         const auto widest = [&](int r, int c, Edge edge) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            if (!cell.isValid())
-                return;
-            outer[edge] = std::max(outer[edge], tableborders::cellEdgeWidth(grid, cell, edge));
+            outer[edge] = std::max(outer[edge], tableborders::cellEdgeWidth(grid, r, c, edge));
         };
         for (int r = 0; r < t.rows; ++r) {
             if (r == 0)

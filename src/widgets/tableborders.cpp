@@ -21,12 +21,65 @@ enum class EdgeKind {
     Explicit     ///< set in the cell's format
 };
 
-/// One border that competes for an edge: its width (unscaled), the cell and
-/// edge it belongs to and where it comes from.
+/// A cell with its place in the grid and its format, each found once:
+/// QTextTableCell::row() and column() search the table every time.
+struct Placed
+{
+    QTextTableCell cell;
+    QTextTableCellFormat format;
+    int row = -1;
+    int column = -1;
+    int rowSpan = 1;
+    int columnSpan = 1;
+    bool isValid() const { return cell.isValid(); }
+};
+
+Placed withFormat(const QTextTableCell &cell)
+{
+    Placed p;
+    p.cell = cell;
+    if (!cell.isValid())
+        return p;
+    p.format = cell.format().toTableCellFormat();
+    p.rowSpan = p.format.tableCellRowSpan();
+    p.columnSpan = p.format.tableCellColumnSpan();
+    return p;
+}
+
+/// A cell the caller has; its place is asked of the table.
+Placed placed(const QTextTableCell &cell)
+{
+    Placed p = withFormat(cell);
+    if (p.isValid()) {
+        p.row = cell.row();
+        p.column = cell.column();
+    }
+    return p;
+}
+
+/// The cell that covers a place of the grid. A cell of one place is where it
+/// was found; only a spanning one is asked where it starts.
+Placed placedAt(const QTextTable *table, int row, int column)
+{
+    Placed p = withFormat(table->cellAt(row, column));
+    if (!p.isValid())
+        return p;
+    if (p.rowSpan == 1 && p.columnSpan == 1) {
+        p.row = row;
+        p.column = column;
+    } else {
+        p.row = p.cell.row();
+        p.column = p.cell.column();
+    }
+    return p;
+}
+
+/// One border that competes for an edge: its width (unscaled), the format
+/// of the cell and the edge it belongs to and where it comes from.
 struct EdgeData
 {
     qreal width = 0;
-    QTextTableCell cell;
+    QTextTableCellFormat format;
     int edge = -1; ///< an Edge, or -1 for a missing cell
     EdgeKind kind = EdgeKind::Missing;
 };
@@ -124,80 +177,78 @@ bool isHorizontal(Edge edge)
 
 /// The cell beyond an edge; for the right and bottom edges of a spanning
 /// cell the one beyond its first row or column.
-QTextTableCell adjacentCell(const QTextTable *table, const QTextTableCell &cell, Edge edge)
+Placed adjacentCell(const QTextTable *table, const Placed &cell, Edge edge)
 {
     int dc = 0;
     int dr = 0;
     switch (edge) {
     case LeftEdge: dc = -1; break;
-    case RightEdge: dc = cell.columnSpan(); break;
+    case RightEdge: dc = cell.columnSpan; break;
     case TopEdge: dr = -1; break;
-    case BottomEdge: dr = cell.rowSpan(); break;
+    case BottomEdge: dr = cell.rowSpan; break;
     }
-    const int column = cell.column() + dc;
-    const int row = cell.row() + dr;
+    const int column = cell.column + dc;
+    const int row = cell.row + dr;
     if (column < 0 || row < 0 || column >= table->columns() || row >= table->rows())
-        return QTextTableCell();
-    return table->cellAt(row, column);
+        return Placed();
+    return placedAt(table, row, column);
 }
 
 /// Whether an edge of one cell and an edge of another (of the same
 /// direction) lie on one line of the table.
-bool sharesAxis(const QTextTableCell &cell, Edge edge, const QTextTableCell &other, Edge otherEdge)
+bool sharesAxis(const Placed &cell, Edge edge, const Placed &other, Edge otherEdge)
 {
     switch (edge) {
     case TopEdge:
-        return cell.row() == other.row() + (otherEdge == BottomEdge ? other.rowSpan() : 0);
+        return cell.row == other.row + (otherEdge == BottomEdge ? other.rowSpan : 0);
     case BottomEdge:
-        return cell.row() + cell.rowSpan() == other.row() + (otherEdge == TopEdge ? 0 : other.rowSpan());
+        return cell.row + cell.rowSpan == other.row + (otherEdge == TopEdge ? 0 : other.rowSpan);
     case LeftEdge:
-        return cell.column() == other.column() + (otherEdge == RightEdge ? other.columnSpan() : 0);
+        return cell.column == other.column + (otherEdge == RightEdge ? other.columnSpan : 0);
     case RightEdge:
-        return cell.column() + cell.columnSpan()
-               == other.column() + (otherEdge == LeftEdge ? 0 : other.columnSpan());
+        return cell.column + cell.columnSpan == other.column + (otherEdge == LeftEdge ? 0 : other.columnSpan);
     }
     Q_UNREACHABLE();
 }
 
 /// The border a cell's own format or the table's grid gives one of its edges.
-EdgeData cellEdgeData(const Grid &grid, const QTextTableCell &cell, Edge edge)
+EdgeData cellEdgeData(const Grid &grid, const Placed &cell, Edge edge)
 {
     if (!cell.isValid())
         return EdgeData();
 
-    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    const QTextTableCellFormat &format = cell.format;
     if (format.hasProperty(styleProperty(edge))) {
         qreal width = 3; // a style without a width is 3 wide, as in browsers
         if (format.hasProperty(widthProperty(edge)))
             width = format.property(widthProperty(edge)).toDouble();
-        return {width, cell, edge, EdgeKind::Explicit};
+        return {width, format, edge, EdgeKind::Explicit};
     }
     if (grid.drawGrid) {
         const QTextTable *table = grid.table;
-        const bool outermost = (edge == LeftEdge && cell.column() == 0)
-                               || (edge == TopEdge && cell.row() == 0)
-                               || (edge == RightEdge && cell.column() + cell.columnSpan() >= table->columns())
-                               || (edge == BottomEdge && cell.row() + cell.rowSpan() >= table->rows());
+        const bool outermost = (edge == LeftEdge && cell.column == 0) || (edge == TopEdge && cell.row == 0)
+                               || (edge == RightEdge && cell.column + cell.columnSpan >= table->columns())
+                               || (edge == BottomEdge && cell.row + cell.rowSpan >= table->rows());
         if (outermost) {
             const qreal border = table->format().border();
             if (border > 1.0)
-                return {border, cell, edge, EdgeKind::TableBorder};
+                return {border, format, edge, EdgeKind::TableBorder};
         }
-        return {1.0, cell, edge, EdgeKind::GridLine};
+        return {1.0, format, edge, EdgeKind::GridLine};
     }
-    return {0, cell, edge, EdgeKind::None};
+    return {0, format, edge, EdgeKind::None};
 }
 
 /// The border drawn on a cell's edge: its own, or when collapsed the widest
 /// of it, the facing edge of its neighbour and, where the neighbour does not
 /// start on the same line, the neighbour's neighbour back on this side.
-EdgeData axisEdgeData(const Grid &grid, const QTextTableCell &cell, Edge edge)
+EdgeData axisEdgeData(const Grid &grid, const Placed &cell, Edge edge)
 {
     EdgeData result = cellEdgeData(grid, cell, edge);
     if (!grid.collapse)
         return result;
 
-    const QTextTableCell neighbour = adjacentCell(grid.table, cell, edge);
+    const Placed neighbour = adjacentCell(grid.table, cell, edge);
     result = wider(result, cellEdgeData(grid, neighbour, facingEdge(edge)));
 
     // Only the first cell that differs is looked at: with a cell spanning
@@ -214,7 +265,7 @@ EdgeData axisEdgeData(const Grid &grid, const QTextTableCell &cell, Edge edge)
 
 /// Weighs a border that meets the end of edgeData, keeping the strongest
 /// competitor and the widest border across.
-void checkJoinedEdge(const Grid &grid, const QTextTableCell &cell, Edge competingEdge, const EdgeData &edgeData,
+void checkJoinedEdge(const Grid &grid, const Placed &cell, Edge competingEdge, const EdgeData &edgeData,
                      bool couldHaveContinuation, EdgeData *maxCompeting, EdgeData *maxOrthogonal)
 {
     const EdgeData competing = axisEdgeData(grid, cell, competingEdge);
@@ -242,7 +293,7 @@ qreal collapseOffset(const Grid &grid, const EdgeData &data)
 /// across it: a winning edge reaches over them, a losing one stops short.
 /// orthogonalEdge is the cell's edge at that end; couldHaveContinuation is
 /// set for the far end, where an equal edge beyond continues the line.
-qreal anchorOffset(const Grid &grid, const QTextTableCell &cell, const EdgeData &edgeData, Edge orthogonalEdge,
+qreal anchorOffset(const Grid &grid, const Placed &cell, const EdgeData &edgeData, Edge orthogonalEdge,
                    bool couldHaveContinuation)
 {
     EdgeData maxCompeting;
@@ -252,7 +303,7 @@ qreal anchorOffset(const Grid &grid, const QTextTableCell &cell, const EdgeData 
 
     if (grid.collapse) {
         // The neighbour at that end: its edge on the same line.
-        QTextTableCell competingCell = adjacentCell(grid.table, cell, orthogonalEdge);
+        Placed competingCell = adjacentCell(grid.table, cell, orthogonalEdge);
         if (competingCell.isValid()) {
             checkJoinedEdge(grid, competingCell, Edge(edgeData.edge), edgeData, couldHaveContinuation,
                             &maxCompeting, nullptr);
@@ -406,7 +457,7 @@ private:
 };
 
 /// Draws one edge of a cell whose rectangle (in whole pixels) is rect.
-void drawCellBorder(QPainter *painter, const Grid &grid, const QTextTableCell &cell, const QRectF &rect, Edge edge)
+void drawCellBorder(QPainter *painter, const Grid &grid, const Placed &cell, const QRectF &rect, Edge edge)
 {
     const EdgeData edgeData = axisEdgeData(grid, cell, edge);
     if (edgeData.width == 0)
@@ -421,9 +472,8 @@ void drawCellBorder(QPainter *painter, const Grid &grid, const QTextTableCell &c
         style = tableFormat.borderStyle();
         brush = tableFormat.borderBrush();
     } else {
-        const QTextTableCellFormat format = edgeData.cell.format().toTableCellFormat();
-        style = Style(format.intProperty(styleProperty(Edge(edgeData.edge))));
-        brush = format.brushProperty(brushProperty(Edge(edgeData.edge)));
+        style = Style(edgeData.format.intProperty(styleProperty(Edge(edgeData.edge))));
+        brush = edgeData.format.brushProperty(brushProperty(Edge(edgeData.edge)));
     }
     if (style == QTextFrameFormat::BorderStyle_None)
         return;
@@ -490,12 +540,22 @@ Grid gridOf(QTextTable *table, qreal scale)
 
 qreal cellEdgeWidth(const Grid &grid, const QTextTableCell &cell, Edge edge)
 {
-    return cellEdgeData(grid, cell, edge).width;
+    return cellEdgeData(grid, placed(cell), edge).width;
+}
+
+qreal cellEdgeWidth(const Grid &grid, int row, int column, Edge edge)
+{
+    return cellEdgeData(grid, placedAt(grid.table, row, column), edge).width;
 }
 
 qreal edgeWidth(const Grid &grid, const QTextTableCell &cell, Edge edge)
 {
-    return axisEdgeData(grid, cell, edge).width;
+    return axisEdgeData(grid, placed(cell), edge).width;
+}
+
+qreal edgeWidth(const Grid &grid, int row, int column, Edge edge)
+{
+    return axisEdgeData(grid, placedAt(grid.table, row, column), edge).width;
 }
 
 void drawCellBorders(QPainter *painter, const Grid &grid, const QTextTableCell &cell, const QRectF &cellRect)
@@ -504,10 +564,11 @@ void drawCellBorders(QPainter *painter, const Grid &grid, const QTextTableCell &
     if (!rect.isValid())
         return;
     const Antialiased antialiased(painter);
-    drawCellBorder(painter, grid, cell, rect, TopEdge);
-    drawCellBorder(painter, grid, cell, rect, LeftEdge);
-    drawCellBorder(painter, grid, cell, rect, RightEdge);
-    drawCellBorder(painter, grid, cell, rect, BottomEdge);
+    const Placed placedCell = placed(cell);
+    drawCellBorder(painter, grid, placedCell, rect, TopEdge);
+    drawCellBorder(painter, grid, placedCell, rect, LeftEdge);
+    drawCellBorder(painter, grid, placedCell, rect, RightEdge);
+    drawCellBorder(painter, grid, placedCell, rect, BottomEdge);
 }
 
 void drawBorder(QPainter *painter, const QRectF &rect, qreal border, const QBrush &brush,

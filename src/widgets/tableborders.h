@@ -37,10 +37,15 @@ Grid gridOf(QTextTable *table, qreal scale = 1);
 /// the grid's 1, else 0. The widest of these over the outer cells is how far
 /// a collapsed table's outer borders reach out.
 qreal cellEdgeWidth(const Grid &grid, const QTextTableCell &cell, Edge edge);
+/// The same for the cell that covers a place of the table's grid (a cell of
+/// one place needs no search of the table for where it is).
+qreal cellEdgeWidth(const Grid &grid, int row, int column, Edge edge);
 
 /// The width (as the formats give it, not scaled) of the border on a cell's
 /// edge: its own, or in collapse mode the widest of it and its neighbours' (Qt's axisEdgeData).
 qreal edgeWidth(const Grid &grid, const QTextTableCell &cell, Edge edge);
+/// The same for the cell that covers a place of the table's grid.
+qreal edgeWidth(const Grid &grid, int row, int column, Edge edge);
 
 /// Draws a cell's four borders around cellRect (the cell's rectangle in painter coordinates, as
 /// Qt's QTextTableData::cellRect translated by the table's floored offset), as Qt does on a single page.

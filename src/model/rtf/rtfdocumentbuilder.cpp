@@ -218,8 +218,10 @@ void DocumentBuilder::startTable(const QTextTableFormat &format, int columns)
     }
     m_blockOwed = false;
     if (m_table)
-        m_outerTables.push_back({m_table, m_tableRow});
-    m_table = m_cursor.insertTable(1, std::max(columns, 1), format);
+        m_outerTables.push_back({m_table, m_tableRow, std::move(m_cellFormats)});
+    m_cellFormats.clear();
+    // The row being read and the spare row new rows are made from.
+    m_table = m_cursor.insertTable(2, std::max(columns, 1), format);
     m_tableRow = 0;
     moveToCell(0);
 }
@@ -229,8 +231,17 @@ void DocumentBuilder::startRow()
     if (!m_table)
         return;
     ++m_tableRow;
-    if (m_tableRow >= m_table->rows())
-        m_table->appendRows(std::clamp(m_table->rows(), 1, 512));
+    const int spare = m_table->rows() - 1;
+    if (m_tableRow >= spare) {
+        // Rows inserted before the spare row take the format of its first
+        // cell: given that of the row before, a table of rows alike needs
+        // no cell format set (which costs as much as making the cell).
+        QTextTableCell model = m_table->cellAt(spare, 0);
+        const QTextTableCell before = m_table->cellAt(m_tableRow - 1, 0);
+        if (model.tableCellFormatIndex() != before.tableCellFormatIndex())
+            model.setFormat(before.format());
+        m_table->insertRows(spare, std::clamp(spare, 1, 512));
+    }
     moveToCell(0);
 }
 
@@ -241,6 +252,21 @@ void DocumentBuilder::endCell(const QTextBlockFormat &block, int bulletLevel, co
     m_blockOwed = false;
     m_breakPending = false;
     m_afterTable = false;
+}
+
+void DocumentBuilder::setCellFormat(int column, const QTextTableCellFormat &format)
+{
+    if (!m_table || column < 0 || column >= m_table->columns())
+        return;
+    QTextTableCell cell = m_table->cellAt(m_tableRow, column);
+    if (size_t(column) >= m_cellFormats.size())
+        m_cellFormats.resize(size_t(column) + 1);
+    CellFormat &known = m_cellFormats[size_t(column)];
+    // The same format index means the same format.
+    if (known.index >= 0 && known.index == cell.tableCellFormatIndex() && known.format == format)
+        return;
+    cell.setFormat(format);
+    known = {format, cell.tableCellFormatIndex()};
 }
 
 void DocumentBuilder::moveToCell(int column)
@@ -279,6 +305,7 @@ void DocumentBuilder::endTable()
     if (!m_outerTables.empty()) {
         m_table = m_outerTables.back().table;
         m_tableRow = m_outerTables.back().row;
+        m_cellFormats = std::move(m_outerTables.back().cellFormats);
         m_outerTables.pop_back();
     }
     m_blockOwed = false;

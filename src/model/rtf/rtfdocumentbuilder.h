@@ -70,6 +70,8 @@ public:
     /// the spare ones dropped at the end, so that a long table is not
     /// rebuilt for each row); the cursor is in its first cell.
     void startRow();
+    /// Gives a cell of the current row its format (its spans stay).
+    void setCellFormat(int column, const QTextTableCellFormat &format);
     /// Ends the paragraph the cursor is in as its cell's last.
     void endCell(const QTextBlockFormat &block, int bulletLevel, const QTextCharFormat *charFormat,
                  const QTextListFormat *numbered = nullptr);
@@ -112,10 +114,19 @@ private:
     bool m_finished = false;
     QTextTable *m_table = nullptr;
     int m_tableRow = 0;
+    /// The format last given to a column's cells and the index the
+    /// document keeps it under.
+    struct CellFormat
+    {
+        QTextTableCellFormat format;
+        int index = -1;
+    };
+    std::vector<CellFormat> m_cellFormats;
     struct OuterTable
     {
         QTextTable *table;
         int row;
+        std::vector<CellFormat> cellFormats;
     };
     std::vector<OuterTable> m_outerTables; ///< the tables around m_table, the outermost first
     bool m_afterTable = false; ///< nothing came yet after the table that just ended

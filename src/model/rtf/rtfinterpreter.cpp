@@ -19,6 +19,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace rtf {
 
@@ -287,29 +290,57 @@ constexpr Keyword kKeywords[] = {
 
 constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
 
-/// The keyword table sorted by name, for binary search.
-const std::array<const Keyword *, kKeywordCount> &sortedKeywords()
+/// The keyword table as an open-addressing hash table: a word is found with
+/// one hash and (nearly always) one comparison, which matters because table
+/// rows and formatted text are mostly control words.
+class KeywordIndex
 {
-    static const auto table = [] {
-        std::array<const Keyword *, kKeywordCount> t{};
-        for (size_t i = 0; i < kKeywordCount; ++i)
-            t[i] = &kKeywords[i];
-        std::sort(t.begin(), t.end(), [](const Keyword *a, const Keyword *b) {
-            return QByteArrayView(a->name) < QByteArrayView(b->name);
-        });
-        return t;
-    }();
-    return table;
-}
+public:
+    KeywordIndex()
+    {
+        for (const Keyword &k : kKeywords) {
+            const QByteArrayView name(k.name);
+            size_t i = hash(name) & kMask;
+            while (m_slots[i].keyword)
+                i = (i + 1) & kMask;
+            m_slots[i] = {&k, int(name.size())};
+        }
+    }
+
+    const Keyword *find(QByteArrayView name) const
+    {
+        for (size_t i = hash(name) & kMask;; i = (i + 1) & kMask) {
+            const Slot &s = m_slots[i];
+            if (!s.keyword)
+                return nullptr;
+            if (s.length == name.size() && std::memcmp(s.keyword->name, name.data(), size_t(s.length)) == 0)
+                return s.keyword;
+        }
+    }
+
+private:
+    static size_t hash(QByteArrayView name)
+    {
+        std::uint32_t h = 2166136261u; // FNV-1a
+        for (char c : name)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h;
+    }
+
+    static constexpr size_t kSize = std::bit_ceil(kKeywordCount * 4);
+    static constexpr size_t kMask = kSize - 1;
+    struct Slot
+    {
+        const Keyword *keyword = nullptr;
+        int length = 0;
+    };
+    std::array<Slot, kSize> m_slots{};
+};
 
 const Keyword *lookup(QByteArrayView name)
 {
-    const auto &t = sortedKeywords();
-    auto it = std::lower_bound(t.begin(), t.end(), name,
-                               [](const Keyword *k, QByteArrayView n) { return QByteArrayView(k->name) < n; });
-    if (it != t.end() && QByteArrayView((*it)->name) == name)
-        return *it;
-    return nullptr;
+    static const KeywordIndex index;
+    return index.find(name);
 }
 
 constexpr int kMaxIndent = 31680; // 22 inches in twips, the most RTF allows

@@ -627,15 +627,23 @@ void Interpreter::applyRowFormats()
     const int cells = std::min<int>(int(m_table.columnOf.size()), int(rowDef.cells.size()));
     m_formatsFor.resize(size_t(cells));
     m_cellFormats.resize(size_t(cells));
+    // Every cell of the row is given its format, those without a look of
+    // their own the plain one: a new row starts with the format of a cell
+    // before it.
+    static const QTextTableCellFormat plain;
+    std::vector<const QTextTableCellFormat *> formats(size_t(table->columns()), &plain);
     for (int c = 0; c < cells; ++c) {
         const CellDef &def = rowDef.cells[size_t(c)];
         if (row == 0 || !def.looksLike(m_formatsFor[size_t(c)])) {
             m_cellFormats[size_t(c)] = cellFormat(def);
             m_formatsFor[size_t(c)] = def;
         }
-        if (const auto &format = m_cellFormats[size_t(c)])
-            table->cellAt(row, m_table.columnOf[size_t(c)]).setFormat(*format);
+        const int column = m_table.columnOf[size_t(c)];
+        if (const auto &format = m_cellFormats[size_t(c)]; format && column >= 0 && size_t(column) < formats.size())
+            formats[size_t(column)] = &*format;
     }
+    for (size_t column = 0; column < formats.size(); ++column)
+        m_builder.setCellFormat(int(column), *formats[column]);
 }
 
 void Interpreter::cellWord(bool nested)
