@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 class QTextDocument;
@@ -281,7 +282,7 @@ private:
         int gaph = 0;        ///< \trgaph
         int align = 0;       ///< 0 left, 1 centre, 2 right
         int borderSide = -1; ///< what \brdr* words describe: 0-3 a side of the next cell, 4 the row
-        QByteArray raw;      ///< the control words as read
+        std::string raw;     ///< the control words as read
     };
     struct OpenTable
     {
@@ -301,7 +302,7 @@ private:
         /// The definition the current row's cells were placed by: its left
         /// end and its \cellx values, and its words.
         std::vector<int> rowBounds;
-        QByteArray rowRaw;
+        std::string rowRaw;
         /// A cell as defined, for the merges made when the table is done.
         struct RowCell
         {

@@ -6,14 +6,16 @@ namespace rtf {
 
 TableRef tableRef(QByteArrayView word)
 {
-    static constexpr const char *kFonts[] = {"f", "af", "pnf"};
-    static constexpr const char *kColors[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
-                                              "clcbpat", "clcfpat", "clcbpatraw", "clcfpatraw", "trcbpat",
-                                              "trcfpat", "brdrcf", "ulc", "pncf", "chbrdrcf"};
-    for (const char *w : kFonts)
+    // Views with their lengths known: most words differ in length from
+    // most of these and are passed over without comparing bytes.
+    static constexpr QByteArrayView kFonts[] = {"f", "af", "pnf"};
+    static constexpr QByteArrayView kColors[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
+                                                 "clcbpat", "clcfpat", "clcbpatraw", "clcfpatraw", "trcbpat",
+                                                 "trcfpat", "brdrcf", "ulc", "pncf", "chbrdrcf"};
+    for (const QByteArrayView w : kFonts)
         if (word == w)
             return TableRef::Font;
-    for (const char *w : kColors)
+    for (const QByteArrayView w : kColors)
         if (word == w)
             return TableRef::Color;
     return TableRef::None;

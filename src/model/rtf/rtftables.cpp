@@ -35,13 +35,29 @@
 
 #include <QTextTable>
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace rtf {
 namespace {
 
 constexpr int kMaxCells = 256;         // far more than any writer puts in a row
 constexpr int kMaxRowDefBytes = 65536; // of one row's words kept
+
+/// A word compared with a literal without measuring the literal each time
+/// (row definitions are mostly words, each compared with many).
+template<size_t N>
+bool is(QByteArrayView n, const char (&word)[N])
+{
+    return n.size() == qsizetype(N - 1) && std::memcmp(n.data(), word, N - 1) == 0;
+}
+
+template<size_t N>
+bool startsWith(QByteArrayView n, const char (&word)[N])
+{
+    return n.size() >= qsizetype(N - 1) && std::memcmp(n.data(), word, N - 1) == 0;
+}
 
 /// A word of a row's definition, kept as read.
 bool isRowDefWord(QByteArrayView n)
@@ -50,13 +66,13 @@ bool isRowDefWord(QByteArrayView n)
         return false;
     switch (n.front()) {
     case 't':
-        return n.startsWith("tr") || n.startsWith("tbl") || n == "ts" || n.startsWith("tpos") || n.startsWith("tph")
-               || n.startsWith("tpv") || n.startsWith("tdfrmtxt") || n == "tabsnoovrlp" || n == "taprtl";
-    case 'c': return n.startsWith("cl") || n == "cellx";
-    case 'b': return n.startsWith("brdr") || n == "brsp";
-    case 'i': return n == "irow" || n == "irowband";
-    case 'l': return n == "lastrow" || n == "ltrrow";
-    case 'r': return n == "rtlrow";
+        return startsWith(n, "tr") || startsWith(n, "tbl") || is(n, "ts") || startsWith(n, "tpos") || startsWith(n, "tph")
+               || startsWith(n, "tpv") || startsWith(n, "tdfrmtxt") || is(n, "tabsnoovrlp") || is(n, "taprtl");
+    case 'c': return startsWith(n, "cl") || is(n, "cellx");
+    case 'b': return startsWith(n, "brdr") || is(n, "brsp");
+    case 'i': return is(n, "irow") || is(n, "irowband");
+    case 'l': return is(n, "lastrow") || is(n, "ltrrow");
+    case 'r': return is(n, "rtlrow");
     default: return false;
     }
 }
@@ -64,27 +80,27 @@ bool isRowDefWord(QByteArrayView n)
 /// The border style a \brdr word names; -1 for other words.
 int borderStyle(QByteArrayView n)
 {
-    if (n == "brdrnone")
+    if (is(n, "brdrnone"))
         return QTextFrameFormat::BorderStyle_None;
-    if (n == "brdrdb")
+    if (is(n, "brdrdb"))
         return QTextFrameFormat::BorderStyle_Double;
-    if (n == "brdrdot")
+    if (is(n, "brdrdot"))
         return QTextFrameFormat::BorderStyle_Dotted;
-    if (n == "brdrdash" || n == "brdrdashsm")
+    if (is(n, "brdrdash") || is(n, "brdrdashsm"))
         return QTextFrameFormat::BorderStyle_Dashed;
-    if (n == "brdrdashd")
+    if (is(n, "brdrdashd"))
         return QTextFrameFormat::BorderStyle_DotDash;
-    if (n == "brdrdashdd")
+    if (is(n, "brdrdashdd"))
         return QTextFrameFormat::BorderStyle_DotDotDash;
-    if (n == "brdrengrave")
+    if (is(n, "brdrengrave"))
         return QTextFrameFormat::BorderStyle_Groove;
-    if (n == "brdremboss")
+    if (is(n, "brdremboss"))
         return QTextFrameFormat::BorderStyle_Ridge;
-    if (n == "brdrinset")
+    if (is(n, "brdrinset"))
         return QTextFrameFormat::BorderStyle_Inset;
-    if (n == "brdroutset")
+    if (is(n, "brdroutset"))
         return QTextFrameFormat::BorderStyle_Outset;
-    if (n == "brdrw" || n == "brdrcf" || n == "brsp")
+    if (is(n, "brdrw") || is(n, "brdrcf") || is(n, "brsp"))
         return -1;
     return QTextFrameFormat::BorderStyle_Solid; // \brdrs, \brdrth, \brdrsh, \brdrhair, ...
 }
@@ -129,15 +145,15 @@ bool Interpreter::tableWord(const Token &t)
 {
     const QByteArrayView n = t.name;
     GroupState &s = top();
-    if (n == "intbl") {
+    if (is(n, "intbl")) {
         s.para.itap = std::max(s.para.itap, 1);
         return true;
     }
-    if (n == "itap") {
+    if (is(n, "itap")) {
         s.para.itap = t.hasParam ? std::clamp(t.param, 0, 1 << 16) : 1;
         return true;
     }
-    if (n == "trowd") {
+    if (is(n, "trowd")) {
         if (s.dest != Destination::Text)
             return true;
         m_rowDef = RowDef();
@@ -153,62 +169,66 @@ bool Interpreter::tableWord(const Token &t)
 void Interpreter::rowDefWord(const Token &t, RowDef &def)
 {
     const QByteArrayView n = t.name;
-    if (def.raw.size() < kMaxRowDefBytes) {
-        def.raw.append('\\').append(n.data(), n.size());
-        if (t.hasParam)
-            def.raw.append(QByteArray::number(t.param));
+    if (def.raw.size() < size_t(kMaxRowDefBytes)) {
+        def.raw.push_back('\\');
+        def.raw.append(n.data(), size_t(n.size()));
+        if (t.hasParam) {
+            char number[16];
+            const char *end = std::to_chars(number, number + sizeof number, t.param).ptr;
+            def.raw.append(number, size_t(end - number));
+        }
     }
     const int value = t.param;
     CellDef &cell = def.next;
-    if (n == "cellx") {
+    if (is(n, "cellx")) {
         if (def.cells.size() < kMaxCells) {
             cell.right = value;
             def.cells.push_back(cell);
         }
         cell = CellDef();
         def.borderSide = -1;
-    } else if (n == "trgaph") {
+    } else if (is(n, "trgaph")) {
         def.gaph = value;
-    } else if (n == "trleft") {
+    } else if (is(n, "trleft")) {
         def.left = value;
-    } else if (n == "trql") {
+    } else if (is(n, "trql")) {
         def.align = 0;
-    } else if (n == "trqc") {
+    } else if (is(n, "trqc")) {
         def.align = 1;
-    } else if (n == "trqr") {
+    } else if (is(n, "trqr")) {
         def.align = 2;
-    } else if (n.startsWith("clbrdr") && n.size() == 7) {
+    } else if (startsWith(n, "clbrdr") && n.size() == 7) {
         static constexpr char kSides[] = "tlbr";
         def.borderSide = int(std::find(kSides, kSides + 4, n.back()) - kSides);
         if (def.borderSide == 4)
             def.borderSide = -1;
-    } else if (n.startsWith("trbrdr")) {
+    } else if (startsWith(n, "trbrdr")) {
         def.borderSide = 4; // the row's own borders: kept with the row, not shown
-    } else if (n.startsWith("brdr") && def.borderSide >= 0 && def.borderSide < 4) {
+    } else if (startsWith(n, "brdr") && def.borderSide >= 0 && def.borderSide < 4) {
         CellBorder &b = cell.borders[def.borderSide];
-        if (n == "brdrw")
+        if (is(n, "brdrw"))
             b.width = std::clamp(value, 0, 1440);
-        else if (n == "brdrcf")
+        else if (is(n, "brdrcf"))
             b.color = value;
         else if (const int style = borderStyle(n); style >= 0)
             b.style = style;
-    } else if (n == "clcbpat") {
+    } else if (is(n, "clcbpat")) {
         cell.background = value;
-    } else if (n == "clshdng") {
+    } else if (is(n, "clshdng")) {
         cell.shading = std::clamp(value, 0, 10000);
-    } else if (n == "clvmgf") {
+    } else if (is(n, "clvmgf")) {
         cell.vmerge = 1;
-    } else if (n == "clvmrg") {
+    } else if (is(n, "clvmrg")) {
         cell.vmerge = 2;
-    } else if (n == "clmgf") {
+    } else if (is(n, "clmgf")) {
         cell.hmerge = 1;
-    } else if (n == "clmrg") {
+    } else if (is(n, "clmrg")) {
         cell.hmerge = 2;
-    } else if (n == "clvertalt") {
+    } else if (is(n, "clvertalt")) {
         cell.valign = 0;
-    } else if (n == "clvertalc") {
+    } else if (is(n, "clvertalc")) {
         cell.valign = 1;
-    } else if (n == "clvertalb") {
+    } else if (is(n, "clvertalb")) {
         cell.valign = 2;
     }
 }
@@ -393,7 +413,7 @@ Interpreter::RowDef Interpreter::nestedRowDef(int level)
             break;
         case Token::Word: {
             const QByteArrayView n = t.name;
-            if (first && n == "nesttableprops") {
+            if (first && is(n, "nesttableprops")) {
                 if (here == level) {
                     readDef();
                     done = true;
@@ -408,17 +428,17 @@ Interpreter::RowDef Interpreter::nestedRowDef(int level)
                 skipGroup();
                 break;
             }
-            if (n == "bin" && t.hasParam)
+            if (is(n, "bin") && t.hasParam)
                 tok.skipBytes(t.param);
-            else if (n == "pard")
+            else if (is(n, "pard"))
                 here = 0;
-            else if (n == "intbl" || n == "trowd")
+            else if (is(n, "intbl") || is(n, "trowd"))
                 here = std::max(here, 1);
-            else if (n == "itap")
+            else if (is(n, "itap"))
                 here = t.hasParam ? std::clamp(t.param, 0, 1 << 16) : 1;
-            else if (n == "cell" || n == "row")
+            else if (is(n, "cell") || is(n, "row"))
                 done = true;
-            else if (n == "nestrow")
+            else if (is(n, "nestrow"))
                 done = here <= level; // at the level: a row without a definition
             else
                 done = shallower && isContentWord(n);
@@ -715,7 +735,8 @@ void Interpreter::endCellContent()
 void Interpreter::finishRow()
 {
     const RowDef &def = currentDef();
-    m_table.rowDefs.append(boundsOf(def) == m_table.rowBounds ? def.raw : m_table.rowRaw);
+    const std::string &raw = boundsOf(def) == m_table.rowBounds ? def.raw : m_table.rowRaw;
+    m_table.rowDefs.append(QByteArray(raw.data(), qsizetype(raw.size())));
     m_table.rowDone = true;
     m_table.cellOpen = false;
     m_table.cell = 0;
@@ -869,7 +890,12 @@ void Interpreter::closeTable()
             format.setProperty(docformat::kTableGrid, QVariant::fromValue(QList<int>(m_table.grid.begin(), m_table.grid.end())));
         }
         format.setProperty(docformat::kTableRowDefs, QVariant::fromValue(m_table.rowDefs));
-        if (const QStringList tables = keptTables(m_table.rowDefs.join()); !tables.isEmpty())
+        // Rows defined as the row before name the same fonts and colours.
+        QByteArray defined;
+        for (qsizetype i = 0; i < m_table.rowDefs.size(); ++i)
+            if (i == 0 || m_table.rowDefs[i] != m_table.rowDefs[i - 1])
+                defined += m_table.rowDefs[i];
+        if (const QStringList tables = keptTables(defined); !tables.isEmpty())
             format.setProperty(docformat::kKeptTables, tables);
         table->setFormat(format);
     }
