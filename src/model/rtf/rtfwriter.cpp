@@ -23,6 +23,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace rtf {
@@ -729,13 +730,15 @@ private:
             const bool skipFillers = perCell && cellsInRow(table, r) > 0;
             for (int c = 0; c < table.columns();) {
                 const QTextTableCell cell = table.cellAt(r, c);
-                const int next = perCell ? std::max(c + 1, cell.column() + cell.columnSpan()) : c + 1;
+                const Spans spans = spansOf(cell);
+                const bool onePlace = cell.isValid() && spans.onePlace();
+                const int next = !perCell ? c + 1 : onePlace ? c + 1 : std::max(c + 1, cell.column() + spans.columns);
                 if (skipFillers && docformat::isTableFiller(cell)) {
                     c = next;
                     continue;
                 }
-                if ((cell.isValid() && cell.rowSpan() <= 1 && cell.columnSpan() <= 1) || (cell.row() == r && cell.column() == c)) {
-                    writeCell(table, cell, level);
+                if (onePlace || (cell.row() == r && cell.column() == c)) {
+                    writeCell(table, cell, level, onePlace ? lastPositionOf(table, r, c) : -1);
                 } else { // merged into the cell before it
                     m_tableLevel = level;
                     m_itap = level > 1;
@@ -763,7 +766,20 @@ private:
     /// paragraph ends the cell. The empty paragraph the document needs
     /// before a table at the cell's start or between two tables is left out
     /// as at the document's level.
-    void writeCell(QTextTable &table, const QTextTableCell &cell, int level)
+    /// The last position of the one-place cell at (r, c), from where the
+    /// cell after it starts when that one is of one place too (asking the
+    /// cell searches the table); -1 when not known so.
+    int lastPositionOf(const QTextTable &table, int r, int c) const
+    {
+        if (c + 1 < table.columns() || r + 1 < table.rows()) {
+            const QTextTableCell next = c + 1 < table.columns() ? table.cellAt(r, c + 1) : table.cellAt(r + 1, 0);
+            return next.isValid() && spansOf(next).onePlace() ? next.firstPosition() - 1 : -1;
+        }
+        return table.lastPosition();
+    }
+
+    /// `lastPosition`: the cell's, or -1 to ask the cell for it.
+    void writeCell(QTextTable &table, const QTextTableCell &cell, int level, int lastPosition = -1)
     {
         struct Part
         {
@@ -771,7 +787,8 @@ private:
             QTextTable *table = nullptr;
         };
         std::vector<Part> parts;
-        const int lastPosition = cell.lastPosition();
+        if (lastPosition < 0)
+            lastPosition = cell.lastPosition();
         for (QTextBlock b = m_doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= lastPosition;
              b = b.next()) {
             if (QTextTable *inner = tableIn(m_doc.frameAt(b.position()), &table)) {
@@ -818,23 +835,47 @@ private:
     }
 
     /// The merge words of a cell, from the table itself.
-    static QByteArray mergeWords(const QTextTable &table, int r, int c)
+    QByteArray mergeWords(const QTextTable &table, int r, int c) const
     {
         const QTextTableCell cell = table.cellAt(r, c);
         // A cell of one place is the cell of that place (asking a cell for
         // its row or column searches the table; its spans are its format).
-        if (cell.isValid() && cell.rowSpan() <= 1 && cell.columnSpan() <= 1)
+        const Spans spans = spansOf(cell);
+        if (cell.isValid() && spans.onePlace())
             return {};
         if (cell.row() != r)
             return QByteArrayLiteral("\\clvmrg");
         if (cell.column() != c)
             return QByteArrayLiteral("\\clmrg");
         QByteArray words;
-        if (cell.rowSpan() > 1)
+        if (spans.rows > 1)
             words += "\\clvmgf";
-        if (cell.columnSpan() > 1)
+        if (spans.columns > 1)
             words += "\\clmgf";
         return words;
+    }
+
+    /// A cell's row and column spans as its format has them (asked of the
+    /// cell, each copies and changes its format).
+    struct Spans
+    {
+        int rows = 1;
+        int columns = 1;
+        bool onePlace() const { return rows <= 1 && columns <= 1; }
+    };
+    Spans spansOf(const QTextTableCell &cell) const
+    {
+        if (!cell.isValid())
+            return {};
+        const int index = cell.tableCellFormatIndex();
+        if (index < 0 || index >= m_formats.size())
+            return {cell.rowSpan(), cell.columnSpan()};
+        const QTextFormat &format = m_formats.at(index);
+        const auto span = [&](QTextFormat::Property property) {
+            const int n = format.intProperty(property);
+            return n == 0 ? 1 : n; // as QTextCharFormat::tableCellRowSpan()
+        };
+        return {span(QTextFormat::TableCellRowSpan), span(QTextFormat::TableCellColumnSpan)};
     }
 
     /// The \\cellx words of a row's definition: rows with the same ones are
@@ -914,13 +955,14 @@ private:
 
     /// The cells of row `r` as the file has them: each one once, however
     /// many columns it spans, and no filler.
-    static int cellsInRow(const QTextTable &table, int r)
+    int cellsInRow(const QTextTable &table, int r) const
     {
         int cells = 0;
         for (int c = 0; c < table.columns();) {
             const QTextTableCell cell = table.cellAt(r, c);
             cells += !docformat::isTableFiller(cell);
-            c = std::max(c + 1, cell.column() + cell.columnSpan());
+            const Spans spans = spansOf(cell);
+            c = cell.isValid() && spans.onePlace() ? c + 1 : std::max(c + 1, cell.column() + spans.columns);
         }
         return cells;
     }
@@ -928,10 +970,56 @@ private:
     /// The row definition as read, for a row whose cells span columns of
     /// the table (rows of other cell boundaries joined in one table):
     /// it is written with one \cell for each of its cells.
-    QByteArray rawRowDef(const QTextTable &table, int r) const
+    QByteArray rawRowDef(const QTextTable &table, int r)
     {
-        const QByteArrayList defs = table.format().property(docformat::kTableRowDefs).value<QByteArrayList>();
+        const QByteArrayList &defs = infoOf(table).defs;
         return defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
+    }
+
+    /// What the row definitions of a table are looked at for, read once
+    /// for each table (its format is not changed while it is written).
+    struct TableInfo
+    {
+        QByteArrayList defs; ///< kTableRowDefs
+        QStringList kept;    ///< kKeptTables
+        QList<int> grid;     ///< kTableGrid
+        bool hasGrid = false;
+    };
+    const TableInfo &infoOf(const QTextTable &table)
+    {
+        auto it = m_tableInfo.find(&table);
+        if (it == m_tableInfo.end()) {
+            const QTextTableFormat format = table.format();
+            TableInfo info;
+            info.defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
+            info.kept = format.property(docformat::kKeptTables).toStringList();
+            info.hasGrid = format.hasProperty(docformat::kTableGrid);
+            info.grid = format.property(docformat::kTableGrid).value<QList<int>>();
+            it = m_tableInfo.emplace(&table, std::move(info)).first;
+        }
+        return it->second;
+    }
+
+    /// What a row definition as read says of its cells; rows mostly have
+    /// the definition of the row before, which is not looked at again.
+    struct RawFacts
+    {
+        bool trowd = false;        ///< it starts with \trowd
+        qsizetype cellx = 0;       ///< its \cellx words
+        bool merges = false;       ///< it has merge words (\clvm*, \clm*)
+        std::vector<int> bounds;   ///< boundsOf()
+    };
+    const RawFacts &factsOf(const QByteArray &raw)
+    {
+        if (m_factsKnown && raw == m_factsOf)
+            return m_facts;
+        m_facts.trowd = raw.startsWith("\\trowd");
+        m_facts.cellx = raw.count("\\cellx");
+        m_facts.merges = raw.contains("\\clvm") || raw.contains("\\clm");
+        m_facts.bounds = boundsOf(raw);
+        m_factsOf = raw;
+        m_factsKnown = true;
+        return m_facts;
     }
 
     /// Whether row `r` is written with one \cell for each column (merged
@@ -951,17 +1039,17 @@ private:
     {
         if (madeUpWhole(table))
             return RowWay::MadeUp;
-        const QByteArray raw = rawRowDef(table, r);
-        if (!raw.startsWith("\\trowd"))
+        const RawFacts &raw = factsOf(rawRowDef(table, r));
+        if (!raw.trowd)
             return RowWay::MadeUp;
-        const QList<int> grid = table.format().property(docformat::kTableGrid).value<QList<int>>();
+        const QList<int> &grid = infoOf(table).grid;
         const bool gridKnown = grid.size() == table.columns() + 1;
-        const qsizetype cellx = raw.count("\\cellx");
-        if (cellx == table.columns())
-            return !gridKnown || boundsOf(raw) == std::vector<int>(grid.begin(), grid.end()) ? RowWay::ColumnsAsRead
-                                                                                            : RowWay::MadeUp;
-        if (cellx == cellsInRow(table, r))
-            return !gridKnown || boundsOf(raw) == cellBounds(table, r, grid) ? RowWay::CellsAsRead : RowWay::MadeUp;
+        if (raw.cellx == table.columns())
+            return !gridKnown || std::equal(raw.bounds.begin(), raw.bounds.end(), grid.begin(), grid.end())
+                       ? RowWay::ColumnsAsRead
+                       : RowWay::MadeUp;
+        if (raw.cellx == cellsInRow(table, r))
+            return !gridKnown || raw.bounds == cellBounds(table, r, grid) ? RowWay::CellsAsRead : RowWay::MadeUp;
         return RowWay::MadeUp;
     }
 
@@ -985,13 +1073,14 @@ private:
 
     /// The bounds of row `r`'s cells in a table of known column bounds:
     /// where its first cell starts and where each ends, fillers left out.
-    static std::vector<int> cellBounds(const QTextTable &table, int r, const QList<int> &grid)
+    std::vector<int> cellBounds(const QTextTable &table, int r, const QList<int> &grid) const
     {
         std::vector<int> bounds;
         const bool skipFillers = cellsInRow(table, r) > 0;
         for (int c = 0; c < table.columns();) {
             const QTextTableCell cell = table.cellAt(r, c);
-            const int next = std::max(c + 1, cell.column() + cell.columnSpan());
+            const Spans spans = spansOf(cell);
+            const int next = cell.isValid() && spans.onePlace() ? c + 1 : std::max(c + 1, cell.column() + spans.columns);
             if (!(skipFillers && docformat::isTableFiller(cell))) {
                 if (bounds.empty())
                     bounds.push_back(grid[c]);
@@ -1011,11 +1100,10 @@ private:
         if (const auto known = m_madeUpWhole.constFind(&table); known != m_madeUpWhole.constEnd())
             return *known;
         bool whole = false;
-        if (!table.format().hasProperty(docformat::kTableGrid)) {
+        if (!infoOf(table).hasGrid) {
             for (int r = 0; r < table.rows() && !whole; ++r) {
-                const QByteArray raw = rawRowDef(table, r);
-                const qsizetype cellx = raw.count("\\cellx");
-                whole = !raw.startsWith("\\trowd") || (cellx != table.columns() && cellx != cellsInRow(table, r));
+                const RawFacts &raw = factsOf(rawRowDef(table, r));
+                whole = !raw.trowd || (raw.cellx != table.columns() && raw.cellx != cellsInRow(table, r));
             }
         }
         m_madeUpWhole.insert(&table, whole);
@@ -1027,14 +1115,11 @@ private:
     QByteArray rowDef(const QTextTable &table, int r) { return rowDef(table, r, rowWay(table, r)); }
     QByteArray rowDef(const QTextTable &table, int r, RowWay way)
     {
-        const QTextTableFormat format = table.format();
-        const QByteArrayList defs = format.property(docformat::kTableRowDefs).value<QByteArrayList>();
-        const QByteArray raw = defs.isEmpty() ? QByteArray() : defs[std::min<qsizetype>(r, defs.size() - 1)];
-        const QStringList kept = format.property(docformat::kKeptTables).toStringList();
         if (way == RowWay::MadeUp)
             return madeUpRowDef(table, r);
-        if (way == RowWay::ColumnsAsRead && !raw.contains("\\clvm")
-            && !raw.contains("\\clm")) {
+        const QByteArray raw = rawRowDef(table, r);
+        const QStringList &kept = infoOf(table).kept;
+        if (way == RowWay::ColumnsAsRead && !factsOf(raw).merges) {
             // No merge words as read: as read while the table merges none
             // of the row's cells either (the common case, and quick).
             bool merged = false;
@@ -1520,6 +1605,10 @@ private:
     int m_lastNoteMark = -1; ///< position of the last mark written with its note
     QHash<const QTextList *, std::pair<int, int>> m_numberedLs;
     QHash<const QTextTable *, bool> m_madeUpWhole; ///< madeUpWhole(), once for each table
+    std::unordered_map<const QTextTable *, TableInfo> m_tableInfo; ///< infoOf()
+    QByteArray m_factsOf; ///< the row definition m_facts are of
+    RawFacts m_facts;
+    bool m_factsKnown = false;
     bool m_looking = false; ///< fonts and colours not yet named are not added
     QHash<const QTextList *, int> m_itemCounts; ///< items of each numbered list written so far ///< Qt list -> \\ls, level
     QList<QRgb> m_colors;
