@@ -149,12 +149,14 @@ int64_t FlowLayout::estimate(const QTextBlock &block, int number) const
     return lines * m_lineEstimate;
 }
 
-FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width, bool anywhere) const
+FlowLayout::LineRules FlowLayout::lineRules(const QTextBlock &block, int64_t width, bool anywhere) const
 {
     QTextDocument *doc = document();
-    const QTextBlockFormat format = block.blockFormat();
-    QTextLayout *tl = block.layout();
+    LineRules rules;
+    rules.format = block.blockFormat();
+    const QTextBlockFormat &format = rules.format;
     const Qt::LayoutDirection dir = block.textDirection();
+    rules.direction = dir;
 
     qreal indentWidth = format.indent();
     if (const QTextList *list = block.textList())
@@ -164,8 +166,8 @@ FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width
     int64_t extra = 0;
     if (doc->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
         extra = fixed(QFontMetricsF(block.charFormat().font()).horizontalAdvance(QChar(0x21B5)));
-    const int64_t totalLeft = fixed(format.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
-    const int64_t totalRight = fixed(format.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
+    rules.totalLeft = fixed(format.leftMargin()) + (dir == Qt::RightToLeft ? extra : indent);
+    rules.totalRight = fixed(format.rightMargin()) + (dir == Qt::RightToLeft ? indent : extra);
 
     QTextOption option = doc->defaultTextOption();
     if (anywhere)
@@ -178,91 +180,99 @@ FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width
     option.setAlignment(QStyle::visualAlignment(dir, align));
     if (format.nonBreakableLines() || m_pageWidth < 0)
         option.setWrapMode(QTextOption::ManualWrap);
-    tl->setTextOption(option);
-    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
-    // A run too long to look for its end again for each of its lines (Qt
-    // measures a word before it breaks it anywhere) is broken anywhere; the
-    // lines that start elsewhere, or near its end, keep their words whole.
-    std::vector<std::pair<int, int>> runs;
-    if (wordOrAnywhere && block.length() > longlines::kLongRun)
-        runs = longlines::longRuns(block.text());
-    size_t run = 0;
+    rules.option = option;
+    rules.wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    rules.left = rules.totalLeft;
+    rules.right = width - rules.totalRight;
+    rules.scaling = (paintDevice() && paintDevice()->logicalDpiY() != kDefaultDpi)
+                        ? qreal(paintDevice()->logicalDpiY()) / kDefaultDpi
+                        : 1;
+    return rules;
+}
 
-    const int64_t l = totalLeft;
-    const int64_t r = width - totalRight;
-    const qreal scaling = (paintDevice() && paintDevice()->logicalDpiY() != kDefaultDpi)
-                              ? qreal(paintDevice()->logicalDpiY()) / kDefaultDpi
-                              : 1;
-    int64_t y = 0;
-    int64_t bottom = 0;
-    int64_t reach = 0;
-    bool firstLine = true;
+void FlowLayout::breakLine(QTextLayout *tl, QTextLine &line, LineRules &rules, int offset, LineState &state) const
+{
+    const QTextBlockFormat &format = rules.format;
+    QTextOption &option = rules.option;
+    line.setLeadingIncluded(true);
+    const int start = offset + line.textStart();
+    if (!rules.runs.empty()) {
+        // A run too long to look for its end again for each of its lines
+        // (Qt measures a word before it breaks it anywhere) is broken
+        // anywhere; the lines that start elsewhere, or near its end, keep
+        // their words whole.
+        auto &run = rules.run;
+        while (run < rules.runs.size() && rules.runs[run].second <= start)
+            ++run;
+        const bool inRun = run < rules.runs.size() && rules.runs[run].first <= start
+                           && rules.runs[run].second - start > kRunRest;
+        const QTextOption::WrapMode mode = inRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        if (option.wrapMode() != mode) {
+            option.setWrapMode(mode);
+            tl->setTextOption(option);
+        }
+    }
+    int64_t left = rules.left;
+    int64_t right = rules.right;
+    if (start == 0) {
+        const int64_t textIndent = fixed(format.textIndent());
+        if (rules.direction == Qt::LeftToRight)
+            left += textIndent;
+        else
+            right -= textIndent;
+    }
+    line.setLineWidth(real(right - left));
+    if (fixed(line.naturalTextWidth()) > right - left) {
+        // As Qt's layout does: a line that does not fit is laid out again
+        // broken anywhere, and the rest of the paragraph by words only.
+        line.setLineWidth(real(right - left));
+        if (fixed(line.naturalTextWidth()) > right - left) {
+            if (rules.wordOrAnywhere) {
+                option.setWrapMode(QTextOption::WrapAnywhere);
+                tl->setTextOption(option);
+            }
+            line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(right - left)));
+            if (rules.wordOrAnywhere) {
+                option.setWrapMode(QTextOption::WordWrap);
+                tl->setTextOption(option);
+            }
+        }
+    }
+    const qreal rawHeight = std::ceil(line.ascent() + line.descent() + line.leading());
+    const int64_t lineHeight = fixed(format.lineHeight(rawHeight, rules.scaling));
+    const int64_t lineBottom = fixed(format.lineHeight(line.height(), rules.scaling));
+    int64_t adjustment = 0;
+    if (format.lineHeightType() == QTextBlockFormat::FixedHeight)
+        adjustment = fixed(line.ascent() + qMax(line.leading(), qreal(0))) - (lineHeight * 4) / 5;
+    else if (format.lineHeightType() == QTextBlockFormat::MinimumHeight)
+        adjustment = fixed(line.height()) - lineHeight;
+    line.setPosition(QPointF(real(left), real(state.y - adjustment)));
+    state.bottom = state.y + lineBottom;
+    state.y += lineHeight;
+    state.reach = std::max(state.reach, fixed(line.x() + line.naturalTextWidth()) + rules.totalRight);
+}
+
+FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width, bool anywhere) const
+{
+    LineRules rules = lineRules(block, width, anywhere);
+    if (rules.wordOrAnywhere && block.length() > longlines::kLongRun)
+        rules.runs = longlines::longRuns(block.text());
+    QTextLayout *tl = block.layout();
+    tl->setTextOption(rules.option);
+    LineState state;
     tl->beginLayout();
     while (true) {
         QTextLine line = tl->createLine();
         if (!line.isValid())
             break;
-        line.setLeadingIncluded(true);
-        if (!runs.empty()) {
-            const int start = line.textStart();
-            while (run < runs.size() && runs[run].second <= start)
-                ++run;
-            const bool inRun = run < runs.size() && runs[run].first <= start
-                               && runs[run].second - start > kRunRest;
-            const QTextOption::WrapMode mode = inRun ? QTextOption::WrapAnywhere
-                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere;
-            if (option.wrapMode() != mode) {
-                option.setWrapMode(mode);
-                tl->setTextOption(option);
-            }
-        }
-        int64_t left = l;
-        int64_t right = r;
-        if (firstLine) {
-            const int64_t textIndent = fixed(format.textIndent());
-            if (dir == Qt::LeftToRight)
-                left += textIndent;
-            else
-                right -= textIndent;
-            firstLine = false;
-        }
-        line.setLineWidth(real(right - left));
-        if (fixed(line.naturalTextWidth()) > right - left) {
-            // As Qt's layout does: a line that does not fit is laid out again
-            // broken anywhere, and the rest of the paragraph by words only.
-            line.setLineWidth(real(right - left));
-            if (fixed(line.naturalTextWidth()) > right - left) {
-                if (wordOrAnywhere) {
-                    option.setWrapMode(QTextOption::WrapAnywhere);
-                    tl->setTextOption(option);
-                }
-                line.setLineWidth(qMax<qreal>(line.naturalTextWidth(), real(right - left)));
-                if (wordOrAnywhere) {
-                    option.setWrapMode(QTextOption::WordWrap);
-                    tl->setTextOption(option);
-                }
-            }
-        }
-        const qreal rawHeight = std::ceil(line.ascent() + line.descent() + line.leading());
-        const int64_t lineHeight = fixed(format.lineHeight(rawHeight, scaling));
-        const int64_t lineBottom = fixed(format.lineHeight(line.height(), scaling));
-        int64_t adjustment = 0;
-        if (format.lineHeightType() == QTextBlockFormat::FixedHeight)
-            adjustment = fixed(line.ascent() + qMax(line.leading(), qreal(0))) - (lineHeight * 4) / 5;
-        else if (format.lineHeightType() == QTextBlockFormat::MinimumHeight)
-            adjustment = fixed(line.height()) - lineHeight;
-        line.setPosition(QPointF(real(left), real(y - adjustment)));
-        bottom = y + lineBottom;
-        y += lineHeight;
-        reach = std::max(reach, fixed(line.x() + line.naturalTextWidth()) + totalRight);
+        breakLine(tl, line, rules, 0, state);
     }
-    y = std::max(y, bottom);
     tl->endLayout();
     Lines lines;
-    lines.height = y;
-    lines.reach = reach;
-    lines.minimumWidth = fixed(tl->minimumWidth()) + totalLeft + totalRight;
-    lines.maximumWidth = fixed(tl->maximumWidth()) + totalLeft + totalRight;
+    lines.height = std::max(state.y, state.bottom);
+    lines.reach = state.reach;
+    lines.minimumWidth = fixed(tl->minimumWidth()) + rules.totalLeft + rules.totalRight;
+    lines.maximumWidth = fixed(tl->maximumWidth()) + rules.totalLeft + rules.totalRight;
     return lines;
 }
 

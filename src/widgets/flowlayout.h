@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QTextFormat>
+#include <QTextOption>
 
 #include <cstdint>
 #include <memory>
@@ -114,6 +116,32 @@ private:
         int64_t maximumWidth = 0; ///< widest line unbroken, with the margins
     };
     Lines layOutLines(const QTextBlock &block, int64_t width, bool anywhere) const;
+    /// How a paragraph's lines are broken and placed (layOutLines()).
+    struct LineRules
+    {
+        QTextOption option;
+        QTextBlockFormat format;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int64_t totalLeft = 0;  ///< margin and indent
+        int64_t totalRight = 0;
+        int64_t left = 0;       ///< where lines start
+        int64_t right = 0;      ///< where they end
+        qreal scaling = 1;
+        bool wordOrAnywhere = false;
+        std::vector<std::pair<int, int>> runs; ///< long runs (paragraph positions), broken anywhere
+        size_t run = 0;
+    };
+    /// Where the lines laid out so far end.
+    struct LineState
+    {
+        int64_t y = 0;
+        int64_t bottom = 0;
+        int64_t reach = 0;
+    };
+    LineRules lineRules(const QTextBlock &block, int64_t width, bool anywhere) const;
+    /// Breaks and places a line just created in tl, whose text starts at
+    /// `offset` in the paragraph.
+    void breakLine(QTextLayout *tl, QTextLine &line, LineRules &rules, int offset, LineState &state) const;
 
     // Tables (flowtable.cpp).
     void indexTables();
