@@ -293,6 +293,8 @@ private Q_SLOTS:
     void producersAfterSaving();
     void tableFiles_data();
     void tableFiles();
+    void mergedCellsKeepTheirParagraphs_data();
+    void mergedCellsKeepTheirParagraphs();
     void nestedTables_data();
     void nestedTables();
     void nestedTableFormats();
@@ -768,6 +770,49 @@ void tst_RtfReader::tableFiles()
     QFETCH(QString, file);
     QFETCH(QString, structure);
     readSavedAndReadAgain(fixture(file), structure);
+}
+
+void tst_RtfReader::mergedCellsKeepTheirParagraphs_data()
+{
+    // Text in cells merged into another (as hand-written files and other
+    // programs have it) comes into the first cell as its own paragraphs,
+    // with their formats; none is joined to the paragraph before it.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QList<int>>("lineHeights");
+    const QString a = QStringLiteral(" \u00a6 ");
+    const QByteArray head = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}})";
+    QTest::newRow("across")
+        << head + R"(\trowd\clmgf\cellx2000\clmrg\cellx4000\cellx6000\pard\intbl\sl360\slmult1 Erste\par Zweite\cell)"
+                  R"(\pard\intbl\sl480\slmult1 Daneben\par Noch\cell\pard\intbl Drei\cell\row\pard Ende\par})"
+        << "{T Erste|Zweite|Daneben|Noch" + a + "<" + a + "Drei}|Ende" << QList<int>{150, 150, 200, 200};
+    QTest::newRow("down")
+        << head + R"(\trowd\clvmgf\cellx2000\cellx4000\pard\intbl Oben\cell\pard\intbl B\cell\row)"
+                  R"(\trowd\clvmrg\cellx2000\cellx4000\pard\intbl\sl480\slmult1 Unten\cell\pard\intbl C\cell\row\pard Ende\par})"
+        << "{T Oben|Unten" + a + "B / ^" + a + "C}|Ende" << QList<int>{100, 200};
+    QTest::newRow("into an empty cell")
+        << head + R"(\trowd\clmgf\cellx2000\clmrg\cellx4000\pard\intbl\cell\pard\intbl\sl480\slmult1 Nur\cell\row\pard Ende\par})"
+        << "{T Nur" + a + "<}|Ende" << QList<int>{200};
+}
+
+void tst_RtfReader::mergedCellsKeepTheirParagraphs()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, structure);
+    QFETCH(QList<int>, lineHeights);
+    readSavedAndReadAgain(rtf, structure);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, &doc));
+    auto *table = qobject_cast<QTextTable *>(doc.rootFrame()->childFrames().value(0));
+    QVERIFY(table);
+    const QTextTableCell first = table->cellAt(0, 0);
+    QList<int> heights;
+    for (QTextBlock b = doc.findBlock(first.firstPosition()); b.isValid() && b.position() <= first.lastPosition();
+         b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        heights << (f.lineHeightType() == QTextBlockFormat::ProportionalHeight ? int(f.lineHeight()) : 100);
+    }
+    QCOMPARE(heights, lineHeights);
 }
 
 void tst_RtfReader::nestedTables_data()

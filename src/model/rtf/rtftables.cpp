@@ -33,6 +33,9 @@
 #include "model/rtf/rtfinterpreter.h"
 #include "model/rtf/rtftokenizer.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextTable>
 #include <algorithm>
 #include <charconv>
@@ -118,6 +121,57 @@ bool risesFrom(int left, const std::vector<int> &rights)
         last = right;
     }
     return true;
+}
+
+/// Merges cells as QTextTable::mergeCells() does, the merged cells'
+/// paragraphs coming into the first cell as they are: Qt gives the first
+/// paragraph of the first merged cell a new paragraph's format and joins
+/// that of each other one to the paragraph before it, with a blank.
+void mergeKeepingParagraphs(QTextTable *table, int row, int column, int rows, int columns)
+{
+    QTextDocument *doc = table->document();
+    struct Moved
+    {
+        QTextDocumentFragment text;
+        QTextBlockFormat block;
+        QTextCharFormat chars;
+    };
+    std::vector<Moved> moved;
+    const QTextTableCell target = table->cellAt(row, column);
+    if (target.isValid() && target.row() == row && target.column() == column) {
+        for (int r = row; r < row + rows && r < table->rows(); ++r) {
+            for (int c = column; c < column + columns && c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (!cell.isValid() || cell == target || cell.row() != r || cell.column() != c
+                    || cell.firstPosition() == cell.lastPosition())
+                    continue;
+                QTextCursor content(doc);
+                content.setPosition(cell.firstPosition());
+                content.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                QTextCursor first(doc);
+                first.setPosition(cell.firstPosition());
+                moved.push_back({content.selection(), first.blockFormat(), first.blockCharFormat()});
+                content.removeSelectedText();
+            }
+        }
+    }
+    table->mergeCells(row, column, rows, columns);
+    if (moved.empty())
+        return;
+    const QTextTableCell merged = table->cellAt(row, column);
+    QTextCursor end = merged.lastCursorPosition();
+    bool empty = merged.firstPosition() == merged.lastPosition();
+    for (const Moved &m : moved) {
+        if (empty) {
+            // (The cell's first paragraph's character format is the cell's
+            // format: it stays.)
+            end.setBlockFormat(m.block);
+            empty = false;
+        } else {
+            end.insertBlock(m.block, m.chars);
+        }
+        end.insertFragment(m.text);
+    }
 }
 
 } // namespace
@@ -853,7 +907,7 @@ void Interpreter::mergeCells(QTextTable *table) const
     };
     for (const OpenTable::Merge &m : merges)
         if (fits(m))
-            table->mergeCells(m.row, m.column, m.rows, m.columns);
+            mergeKeepingParagraphs(table, m.row, m.column, m.rows, m.columns);
     for (const OpenTable::Merge &m : fillers) {
         if (!fits(m))
             continue;
