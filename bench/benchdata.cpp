@@ -126,6 +126,8 @@ QStringList arguments()
     QStringList args = QCoreApplication::arguments();
     if (args.removeAll(QStringLiteral("--qt-layout")) > 0)
         RichEdit::setParagraphLayoutAllowed(false);
+    if (args.removeAll(QStringLiteral("--pieces")) > 0)
+        FlowLayout::setLongParagraph(kPiecesFrom);
     return args;
 }
 

@@ -247,6 +247,89 @@ void fill(QTextDocument &doc, QRandomGenerator &rng, int paragraphs, int tables 
     }
 }
 
+/// Long paragraphs of text running left to right: words, tabs, line
+/// separators, long words and now and then a long run without a blank
+/// (broken anywhere), each run of words in a random format.
+void fillLong(QTextDocument &doc, QRandomGenerator &rng, int paragraphs, int characters)
+{
+    static const QStringList words = {
+        "der", "Straße", "ein", "Übermaß", "Textverarbeitung", "x", "Hallo,", "Welt.", "Rechtschreibprüfung",
+        "a-b", "1234567890", "Donaudampfschifffahrtsgesellschaftskapitän", "—", "i", "WWWWWW", "(Klammer)",
+        "日本語のテキスト", "e\u0301", "«»", "Ärger", "über", "Flüsse",
+    };
+    QTextCursor c(&doc);
+    for (int p = 0; p < paragraphs; ++p) {
+        QTextBlockFormat bf = randomBlockFormat(rng);
+        // (Paragraphs whose lines are not broken, or that run right to
+        // left, are laid out whole: the others' tests hold for them.)
+        bf.setNonBreakableLines(false);
+        bf.clearProperty(QTextFormat::LayoutDirection);
+        // (Tabs have a paragraph laid out whole: tested in the others.)
+        bf.clearProperty(QTextFormat::TabPositions);
+        if (p > 0)
+            c.insertBlock(bf);
+        else
+            c.setBlockFormat(bf);
+        int length = 0;
+        while (length < characters) {
+            QString text;
+            if (rng.bounded(25) == 0) {
+                // A run without a blank: base64, a minified file.
+                const int run = 2000 + int(rng.bounded(7000));
+                for (int i = 0; i < run; ++i)
+                    text += QChar(u'A' + char16_t(rng.bounded(26)));
+            } else {
+                const int count = 1 + int(rng.bounded(60));
+                for (int i = 0; i < count; ++i) {
+                    if (!text.isEmpty())
+                        text += rng.bounded(40) == 0 ? QString(QChar::LineSeparator) : QStringLiteral(" ");
+                    text += words[int(rng.bounded(words.size()))];
+                }
+            }
+            text += QLatin1Char(' ');
+            c.insertText(text, randomCharFormat(rng));
+            length += int(text.size());
+        }
+    }
+}
+
+/// Edits inside long paragraphs: letters typed, text inserted and deleted,
+/// formats changed; the same in both documents.
+void editLong(QTextDocument &a, QTextDocument &b, QRandomGenerator &rng)
+{
+    const int length = a.characterCount() - 1;
+    const int at = int(rng.bounded(length + 1));
+    const int kind = int(rng.bounded(6));
+    const int span = 1 + int(rng.bounded(300));
+    const QTextCharFormat cf = randomCharFormat(rng);
+    const QString word = QStringList{"x", " ", "Wort ", "Donaudampfschifffahrt", "—", QString(QChar::LineSeparator)}
+                             [int(rng.bounded(6))];
+    for (QTextDocument *doc : {&a, &b}) {
+        QTextCursor c(doc);
+        c.setPosition(at);
+        switch (kind) {
+        case 0:
+        case 1:
+            c.insertText(word);
+            break;
+        case 2:
+            c.insertText(word.repeated(1 + span / 10), cf);
+            break;
+        case 3:
+            c.setPosition(std::min(at + span, length), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            break;
+        case 4:
+            c.setPosition(std::min(at + span, length), QTextCursor::KeepAnchor);
+            c.mergeCharFormat(cf);
+            break;
+        default:
+            c.deletePreviousChar();
+            break;
+        }
+    }
+}
+
 /// The picture the documents show.
 void addPicture(QTextDocument &doc)
 {
@@ -327,17 +410,42 @@ void edit(QTextDocument &a, QTextDocument &b, QRandomGenerator &rng)
     }
 }
 
-QString describe(const QTextLine &l)
+QString describe(int number, const FlowLayout::LineSpan &l)
 {
     return QStringLiteral("line %1: %2+%3 at (%4, %5) w %6 nat %7 h %8")
-        .arg(l.lineNumber())
-        .arg(l.textStart())
-        .arg(l.textLength())
-        .arg(l.x())
-        .arg(l.y())
-        .arg(l.width())
-        .arg(l.naturalTextWidth())
-        .arg(l.height());
+        .arg(number)
+        .arg(l.start)
+        .arg(l.length)
+        .arg(l.rect.x())
+        .arg(l.rect.y())
+        .arg(l.rect.width())
+        .arg(l.natural.width())
+        .arg(l.rect.height());
+}
+
+/// A paragraph's lines: from its QTextLayout, or as our layout has them
+/// (a long paragraph's are not in its QTextLayout).
+QList<FlowLayout::LineSpan> linesOf(const QTextBlock &b)
+{
+    QList<FlowLayout::LineSpan> lines;
+    if (auto *flow = qobject_cast<FlowLayout *>(b.document()->documentLayout())) {
+        for (int i = 0; i < flow->lineCount(b); ++i)
+            lines << flow->lineAt(b, i);
+        return lines;
+    }
+    const QTextLayout *tl = b.layout();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+        const QTextLine line = tl->lineAt(i);
+        FlowLayout::LineSpan span;
+        span.start = line.textStart();
+        span.length = line.textLength();
+        span.rect = line.rect();
+        span.natural = line.naturalTextRect();
+        span.height = line.height();
+        span.valid = true;
+        lines << span;
+    }
+    return lines;
 }
 
 /// Everything the two layouts must agree on, as text to compare.
@@ -374,9 +482,9 @@ QStringList describe(QTextDocument &doc)
                    .arg(int(f.alignment()))
                    .arg(f.indent() + (b.textList() ? b.textList()->format().indent() : 0))
                    .arg(b.length());
-        const QTextLayout *tl = b.layout();
-        for (int i = 0; i < tl->lineCount(); ++i)
-            out << describe(tl->lineAt(i));
+        const QList<FlowLayout::LineSpan> lines = linesOf(b);
+        for (int i = 0; i < lines.size(); ++i)
+            out << describe(i, lines[i]);
     }
     return out;
 }
@@ -391,21 +499,37 @@ QStringList carets(QTextDocument &doc, QRandomGenerator rng)
         const int position = int(rng.bounded(doc.characterCount()));
         const QTextBlock block = doc.findBlock(position);
         const QPointF at = layout->blockBoundingRect(block).topLeft();
-        const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+        const int offset = position - block.position();
+        if (auto *flow = qobject_cast<FlowLayout *>(layout)) {
+            const FlowLayout::LineSpan line = flow->lineAt(block, flow->lineForPosition(block, offset));
+            if (!line.valid) {
+                out << QStringLiteral("%1: no line").arg(position);
+                continue;
+            }
+            out << QStringLiteral("%1: (%2, %3) h %4")
+                       .arg(position)
+                       .arg(at.x() + flow->cursorToX(block, offset))
+                       .arg(at.y() + line.rect.y())
+                       .arg(line.height);
+            continue;
+        }
+        const QTextLine line = block.layout()->lineForTextPosition(offset);
         if (!line.isValid()) {
             out << QStringLiteral("%1: no line").arg(position);
             continue;
         }
         out << QStringLiteral("%1: (%2, %3) h %4")
                    .arg(position)
-                   .arg(at.x() + line.cursorToX(position - block.position()))
+                   .arg(at.x() + line.cursorToX(offset))
                    .arg(at.y() + line.y())
                    .arg(line.height());
     }
     return out;
 }
 
-QStringList hits(QTextDocument &doc, QRandomGenerator rng)
+/// `exact`: also whether the point is on the text (on a line's natural
+/// rectangle).
+QStringList hits(QTextDocument &doc, QRandomGenerator rng, bool exact = true)
 {
     QStringList out;
     QAbstractTextDocumentLayout *layout = doc.documentLayout();
@@ -416,9 +540,32 @@ QStringList hits(QTextDocument &doc, QRandomGenerator rng)
                    .arg(p.x())
                    .arg(p.y())
                    .arg(layout->hitTest(p, Qt::FuzzyHit))
-                   .arg(layout->hitTest(p, Qt::ExactHit));
+                   .arg(exact ? layout->hitTest(p, Qt::ExactHit) : 0);
     }
     return out;
+}
+
+/// Where the carets of two documents differ by more than a right bearing
+/// across (see differentLines()), at 200 random positions.
+QString differentCarets(QTextDocument &a, QTextDocument &b, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    auto *fa = qobject_cast<FlowLayout *>(a.documentLayout());
+    auto *fb = qobject_cast<FlowLayout *>(b.documentLayout());
+    for (int i = 0; i < 200; ++i) {
+        const int position = int(rng.bounded(a.characterCount()));
+        const QTextBlock ba = a.findBlock(position);
+        const QTextBlock bb = b.findBlock(position);
+        const int offset = position - ba.position();
+        const FlowLayout::LineSpan la = fa->lineAt(ba, fa->lineForPosition(ba, offset));
+        const FlowLayout::LineSpan lb = fb->lineAt(bb, fb->lineForPosition(bb, offset));
+        const QPointF pa = fa->blockBoundingRect(ba).topLeft() + QPointF(fa->cursorToX(ba, offset), la.rect.y());
+        const QPointF pb = fb->blockBoundingRect(bb).topLeft() + QPointF(fb->cursorToX(bb, offset), lb.rect.y());
+        if (std::abs(pa.x() - pb.x()) > 2 || pa.y() != pb.y() || la.height != lb.height)
+            return QStringLiteral("caret at %1: (%2, %3) h %4 / (%5, %6) h %7")
+                .arg(position).arg(pa.x()).arg(pa.y()).arg(la.height).arg(pb.x()).arg(pb.y()).arg(lb.height);
+    }
+    return {};
 }
 
 /// The first place where two descriptions differ, for the failure message.
@@ -441,6 +588,36 @@ struct Pair
 {
     QTextDocument qt;
     std::unique_ptr<QTextDocument> ours;
+
+    /// Long paragraphs (`characters` each at least) instead.
+    struct Long
+    {
+        int characters = 0;
+    };
+
+    Pair(QRandomGenerator &rng, int paragraphs, qreal width, Long long_)
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(11);
+        ours = std::make_unique<QTextDocument>();
+        QRandomGenerator after = rng;
+        for (QTextDocument *doc : {&qt, ours.get()}) {
+            QRandomGenerator same = rng;
+            doc->setDefaultFont(font);
+            doc->setDocumentMargin(0);
+            fillLong(*doc, same, paragraphs, long_.characters);
+            after = same;
+        }
+        rng = after;
+        // Against our layout of whole paragraphs (itself tested against
+        // Qt's), which breaks long runs anywhere as pieces do.
+        auto *whole = new FlowLayout(&qt);
+        whole->setPiecesAllowed(false);
+        qt.setDocumentLayout(whole);
+        ours->setDocumentLayout(new FlowLayout(ours.get()));
+        qt.setPageSize(QSizeF(width, -1));
+        ours->setPageSize(QSizeF(width, -1));
+    }
 
     Pair(QRandomGenerator &rng, int paragraphs, qreal width, qreal margin, int tables = 0)
     {
@@ -467,10 +644,10 @@ struct Pair
 
 /// Where the two layouts answer hit tests and caret rectangles differently
 /// (empty if nowhere).
-QString differentAnswers(Pair &pair, quint32 seed)
+QString differentAnswers(Pair &pair, quint32 seed, bool exactHits = true)
 {
-    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed));
-    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed));
+    const QStringList qtHits = hits(pair.qt, QRandomGenerator(seed), exactHits);
+    const QStringList ourHits = hits(*pair.ours, QRandomGenerator(seed), exactHits);
     if (qtHits != ourHits)
         return QStringLiteral("hits ") + firstDifference(qtHits, ourHits);
     const QStringList qtCarets = carets(pair.qt, QRandomGenerator(seed));
@@ -534,6 +711,34 @@ QString whereDifferent(const QImage &a, const QImage &b)
         .arg(box.height());
 }
 
+/// Whether two drawings differ other than by a pixel across here and there
+/// (a line's natural width, see differentLines(), moves a justified or
+/// centred line's glyphs, the end of its selection, by one).
+QString differentDrawings(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    const auto near = [](const QImage &image, int x, int y, QRgb value) {
+        for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx >= 0 && x + dx < image.width() && image.pixel(x + dx, y) == value)
+                return true;
+        return false;
+    };
+    // (An edge between pixels blends the pixel it is in: moved, that pixel
+    // has another blend, its neighbours are the same.)
+    const auto edge = [&](int x, int y) {
+        return x > 0 && x + 1 < a.width() && a.pixel(x - 1, y) == b.pixel(x - 1, y)
+               && a.pixel(x + 1, y) == b.pixel(x + 1, y);
+    };
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && (!near(b, x, y, a.pixel(x, y)) || !near(a, x, y, b.pixel(x, y)))
+                && !edge(x, y))
+                return whereDifferent(a, b) + QStringLiteral(", first at (%1, %2)").arg(x).arg(y);
+    return {};
+}
+
+
 } // namespace
 
 class tst_FlowLayout : public QObject
@@ -555,6 +760,12 @@ private slots:
     void controlLooksTheSame_data();
     void controlLooksTheSame();
     void composingInTheControl();
+    void longParagraphsAsQt_data();
+    void longParagraphsAsQt();
+    void longParagraphsDrawAlike_data();
+    void longParagraphsDrawAlike();
+    void longParagraphWithTabLaidOutWhole();
+    void caretMovesInLongParagraphs();
 
 private:
     QTemporaryDir m_dir;
@@ -1009,6 +1220,257 @@ void tst_FlowLayout::composingInTheControl()
     QApplication::sendEvent(&edit, &commit);
     QCOMPARE(edit.GetText(), QStringLiteral("Anfang Mitte Ende"));
     QVERIFY(layout->preeditAreaText().isEmpty());
+}
+
+namespace {
+
+/// Where the lines of two documents differ: the same paragraphs, lines
+/// broken at the same places, at the same places and of the same heights.
+/// (The natural width of a line may differ by a few pixels: Qt adds the
+/// right bearing of a line's last glyph when it measured the glyph after
+/// it, and which glyph it reads then depends on how its glyph memory
+/// happened to grow, not on the text: Qt's own layout of a paragraph
+/// differs so between a first layout and one after an edit elsewhere.)
+QString differentLines(QTextDocument &qt, QTextDocument &ours)
+{
+    for (QTextDocument *doc : {&qt, &ours}) {
+        if (auto *flow = qobject_cast<FlowLayout *>(doc->documentLayout()))
+            flow->layOutThrough(doc->blockCount() - 1);
+        else
+            doc->documentLayout()->documentSize();
+    }
+    if (qt.blockCount() != ours.blockCount())
+        return QStringLiteral("%1 / %2 paragraphs").arg(qt.blockCount()).arg(ours.blockCount());
+    for (QTextBlock a = qt.begin(), b = ours.begin(); a.isValid(); a = a.next(), b = b.next()) {
+        const QRectF ra = qt.documentLayout()->blockBoundingRect(a);
+        const QRectF rb = ours.documentLayout()->blockBoundingRect(b);
+        const QList<FlowLayout::LineSpan> la = linesOf(a);
+        const QList<FlowLayout::LineSpan> lb = linesOf(b);
+        if (la.size() != lb.size())
+            return QStringLiteral("paragraph %1: %2 / %3 lines").arg(a.blockNumber()).arg(la.size()).arg(lb.size());
+        for (int i = 0; i < la.size(); ++i) {
+            const FlowLayout::LineSpan &x = la[i];
+            const FlowLayout::LineSpan &y = lb[i];
+            if (x.start != y.start || x.length != y.length || x.rect.topLeft() != y.rect.topLeft()
+                || x.rect.size() != y.rect.size() || x.height != y.height
+                || std::abs(x.natural.width() - y.natural.width()) > 12)
+                return QStringLiteral("paragraph %1 %2 / %3").arg(a.blockNumber()).arg(describe(i, x), describe(i, y));
+        }
+        if (ra.topLeft() != rb.topLeft() || ra.height() != rb.height() || std::abs(ra.width() - rb.width()) > 12)
+            return QStringLiteral("paragraph %1: (%2, %3, %4, %5) / (%6, %7, %8, %9)")
+                .arg(a.blockNumber()).arg(ra.x()).arg(ra.y()).arg(ra.width()).arg(ra.height())
+                .arg(rb.x()).arg(rb.y()).arg(rb.width()).arg(rb.height());
+    }
+    return {};
+}
+
+} // namespace
+
+void tst_FlowLayout::longParagraphsAsQt_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("wide") << 200u << 700.0 << 300 << 0;
+    QTest::newRow("narrow") << 201u << 160.0 << 300 << 0;
+    QTest::newRow("small pieces") << 202u << 420.0 << 40 << 0;
+    QTest::newRow("edits") << 203u << 420.0 << 300 << 40;
+    QTest::newRow("edits, small pieces") << 204u << 300.0 << 60 << 40;
+    QTest::newRow("edits, wide") << 205u << 900.0 << 500 << 40;
+    for (quint32 seed = 210; seed < 216; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("edits, seed %1").arg(seed)))
+            << seed << (seed % 2 ? 260.0 : 520.0) << int(50 + seed % 3 * 200) << 30;
+}
+
+void tst_FlowLayout::longParagraphsAsQt()
+{
+    // Paragraphs laid out in pieces (every paragraph of 1,500 characters
+    // or more here): the same lines, places, hits and carets as Qt's
+    // layout of the whole paragraph, also after edits inside them.
+    QFETCH(quint32, seed);
+    QFETCH(qreal, width);
+    QFETCH(int, piece);
+    QFETCH(int, edits);
+    const int oldLong = FlowLayout::longParagraph();
+    FlowLayout::setLongParagraph(1500, piece);
+    const auto restore = qScopeGuard([oldLong] { FlowLayout::setLongParagraph(oldLong); });
+    QRandomGenerator rng(seed);
+    Pair pair(rng, 3, width, Pair::Long{6000});
+    QString different = differentLines(pair.qt, *pair.ours);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    auto *flow = qobject_cast<FlowLayout *>(pair.ours->documentLayout());
+    int longOnes = 0;
+    for (QTextBlock b = pair.ours->begin(); b.isValid(); b = b.next())
+        longOnes += flow->isLong(b);
+    QCOMPARE(longOnes, pair.ours->blockCount()); // all in pieces
+    for (int i = 0; i < edits; ++i) {
+        editLong(pair.qt, *pair.ours, rng);
+        different = differentLines(pair.qt, *pair.ours);
+        QVERIFY2(different.isEmpty(), qPrintable(QStringLiteral("edit %1: ").arg(i) + different));
+    }
+    // (Where a line's natural width differs by its last glyph's right
+    // bearing, a point at its end may be on the text for one and not the
+    // other, and a justified or centred line's glyphs a pixel across:
+    // exact hits are left out, and carets may be a pixel or two apart.)
+    const QStringList wholeHits = hits(pair.qt, QRandomGenerator(seed), false);
+    const QStringList pieceHits = hits(*pair.ours, QRandomGenerator(seed), false);
+    QVERIFY2(wholeHits == pieceHits, qPrintable(firstDifference(wholeHits, pieceHits)));
+    const QString carets = differentCarets(pair.qt, *pair.ours, seed);
+    QVERIFY2(carets.isEmpty(), qPrintable(carets));
+}
+
+void tst_FlowLayout::longParagraphsDrawAlike_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("clipped");
+    QTest::newRow("whole") << 220u << false;
+    QTest::newRow("clipped") << 221u << true;
+    QTest::newRow("clipped, other") << 222u << true;
+}
+
+void tst_FlowLayout::longParagraphsDrawAlike()
+{
+    // Text, selections and the caret drawn from pieces, pixel for pixel as
+    // from whole paragraphs (also after edits, the piece kept for drawing
+    // laid out anew).
+    QFETCH(quint32, seed);
+    QFETCH(bool, clipped);
+    const int oldLong = FlowLayout::longParagraph();
+    FlowLayout::setLongParagraph(1500, 200);
+    const auto restore = qScopeGuard([oldLong] { FlowLayout::setLongParagraph(oldLong); });
+    QRandomGenerator rng(seed);
+    Pair pair(rng, 3, 380, Pair::Long{4000});
+    for (int round = 0; round < 3; ++round) {
+        const int length = pair.qt.characterCount() - 1;
+        const int a = int(rng.bounded(length + 1));
+        const int b = int(rng.bounded(length + 1));
+        const int caret = int(rng.bounded(length + 1));
+        QRectF clip;
+        if (clipped) {
+            const QSizeF size = pair.qt.documentLayout()->documentSize();
+            clip = QRectF(0, size.height() * rng.bounded(0.8), size.width(), 300);
+        }
+        const QImage whole = drawn(pair.qt, std::min(a, b), std::max(a, b), caret, clip);
+        const QImage pieces = drawn(*pair.ours, std::min(a, b), std::max(a, b), caret, clip);
+        QImage white(whole.size(), whole.format());
+        white.fill(Qt::white);
+        QVERIFY(whole != white);
+        const QString different = differentDrawings(whole, pieces);
+        QVERIFY2(different.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + different));
+        editLong(pair.qt, *pair.ours, rng);
+    }
+}
+
+void tst_FlowLayout::longParagraphWithTabLaidOutWhole()
+{
+    // A tab has a long paragraph laid out whole (its QTextLayout has the
+    // lines again); taken out again, the paragraph goes back to pieces.
+    const int oldLong = FlowLayout::longParagraph();
+    FlowLayout::setLongParagraph(1500, 200);
+    const auto restore = qScopeGuard([oldLong] { FlowLayout::setLongParagraph(oldLong); });
+    QRandomGenerator rng(230);
+    Pair pair(rng, 1, 400, Pair::Long{3000});
+    auto *flow = qobject_cast<FlowLayout *>(pair.ours->documentLayout());
+    const QTextBlock block = pair.ours->begin();
+    QVERIFY(flow->isLong(block));
+    QCOMPARE(block.layout()->lineCount(), 0);
+    for (QTextDocument *doc : {&pair.qt, pair.ours.get()}) {
+        QTextCursor c(doc);
+        c.setPosition(700);
+        c.insertText(QStringLiteral("a\tb"));
+    }
+    QVERIFY(!flow->isLong(block));
+    QVERIFY(block.layout()->lineCount() > 10);
+    QString different = differentLines(pair.qt, *pair.ours);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    for (QTextDocument *doc : {&pair.qt, pair.ours.get()}) {
+        QTextCursor c(doc);
+        c.setPosition(700);
+        c.setPosition(703, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    QVERIFY(flow->isLong(block));
+    different = differentLines(pair.qt, *pair.ours);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+}
+
+void tst_FlowLayout::caretMovesInLongParagraphs()
+{
+    // Up, Down, Home, End, Page Up and Page Down (also selecting) in and
+    // into a paragraph laid out in pieces end where they end when it is
+    // laid out whole; the view scrolls alike, and an input method is told
+    // the same caret rectangle.
+    const int oldLong = FlowLayout::longParagraph();
+    FlowLayout::setLongParagraph(1500, 200);
+    const auto restore = qScopeGuard([oldLong] { FlowLayout::setLongParagraph(oldLong); });
+    const QString path = m_dir.filePath(QStringLiteral("lang-absatz.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QRandomGenerator rng(240);
+        QString text = QStringLiteral("Ein kurzer Absatz davor, der auf zwei Zeilen umbricht, wenn das Fenster schmal ist.\r\n");
+        for (int i = 0; i < 900; ++i)
+            text += QStringList{"Wort", "Textverarbeitung", "ein", "über", "Donaudampfschiff", "x", "Hallo,"}[int(rng.bounded(7))]
+                    + QLatin1Char(' ');
+        text += QStringLiteral("\r\nDanach ein kurzer.\r\n");
+        f.write(text.toUtf8());
+    }
+    RichEdit pieces;
+    RichEdit whole;
+    for (RichEdit *edit : {&pieces, &whole}) {
+        edit->resize(380, 260);
+        edit->show();
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        edit->LoadFile(path);
+    }
+    auto *wholeFlow = qobject_cast<FlowLayout *>(whole.document()->documentLayout());
+    QVERIFY(wholeFlow);
+    wholeFlow->setPiecesAllowed(false);
+    whole.document()->markContentsDirty(0, whole.document()->characterCount());
+    auto *piecesFlow = qobject_cast<FlowLayout *>(pieces.document()->documentLayout());
+    QVERIFY(piecesFlow);
+    for (RichEdit *edit : {&pieces, &whole})
+        qobject_cast<FlowLayout *>(edit->document()->documentLayout())->layOutThrough(2);
+    QVERIFY(piecesFlow->isLong(pieces.document()->findBlockByNumber(1)));
+    QVERIFY(!wholeFlow->isLong(whole.document()->findBlockByNumber(1)));
+
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{Qt::Key_Down, Qt::NoModifier},     {Qt::Key_Up, Qt::NoModifier},
+                        {Qt::Key_Home, Qt::NoModifier},     {Qt::Key_End, Qt::NoModifier},
+                        {Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_PageUp, Qt::NoModifier},
+                        {Qt::Key_Down, Qt::ShiftModifier},  {Qt::Key_End, Qt::ShiftModifier},
+                        {Qt::Key_PageUp, Qt::ShiftModifier}};
+    QRandomGenerator rng(241);
+    const int length = pieces.document()->characterCount() - 1;
+    for (int round = 0; round < 40; ++round) {
+        const int start = round == 0 ? 0 : round == 1 ? length : int(rng.bounded(length + 1));
+        for (RichEdit *edit : {&pieces, &whole}) {
+            QTextCursor c = edit->textCursor();
+            c.setPosition(start);
+            edit->setTextCursor(c);
+            edit->verticalScrollBar()->setValue(0);
+            edit->ensureCursorVisible();
+        }
+        // A few keys in a row: the place across is kept over moves up and down.
+        QString where = QStringLiteral("from %1").arg(start);
+        for (int k = 0; k < 4; ++k) {
+            const Key key = keys[rng.bounded(int(std::size(keys)))];
+            for (RichEdit *edit : {&pieces, &whole})
+                QTest::keyClick(edit, key.key, key.modifiers);
+            where += QStringLiteral(", key %1 (%2) to %3/%4").arg(key.key, 0, 16).arg(int(key.modifiers), 0, 16).arg(whole.textCursor().position()).arg(pieces.textCursor().position());
+            QVERIFY2(pieces.textCursor().position() == whole.textCursor().position(),
+                     qPrintable(where + QStringLiteral(": %1 / %2").arg(whole.textCursor().position()).arg(pieces.textCursor().position())));
+            QCOMPARE(pieces.textCursor().anchor(), whole.textCursor().anchor());
+            QCOMPARE(pieces.verticalScrollBar()->value(), whole.verticalScrollBar()->value());
+            QCOMPARE(pieces.inputMethodQuery(Qt::ImCursorRectangle).toRectF(),
+                     whole.inputMethodQuery(Qt::ImCursorRectangle).toRectF());
+        }
+    }
 }
 
 QTEST_MAIN(tst_FlowLayout)

@@ -4,6 +4,7 @@
 // positions must be exactly what the file holds, after loading and after a
 // save and reload, and a long line must still wrap at the window's edge.
 #include "widgets/longlines.h"
+#include "widgets/flowlayout.h"
 #include "widgets/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -53,6 +54,30 @@ QByteArray boldEveryOther(int length, QString *text)
 /// paragraph, or inside a run without blanks too long for a line (broken
 /// anywhere); never inside a word that fits. Sets `right` to whether that
 /// holds; returns whether any line ends inside a long run.
+/// A paragraph's lines as laid out (a long paragraph's are the layout's,
+/// not in its QTextLayout).
+struct Span
+{
+    int start;
+    int length;
+    qreal natural;
+};
+QList<Span> linesOf(const QTextBlock &b)
+{
+    QList<Span> lines;
+    if (auto *flow = qobject_cast<FlowLayout *>(b.document()->documentLayout())) {
+        for (int i = 0; i < flow->lineCount(b); ++i) {
+            const FlowLayout::LineSpan l = flow->lineAt(b, i);
+            lines.append({l.start, l.length, l.natural.width()});
+        }
+        return lines;
+    }
+    const QTextLayout *layout = b.layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i)
+        lines.append({layout->lineAt(i).textStart(), layout->lineAt(i).textLength(), layout->lineAt(i).naturalTextWidth()});
+    return lines;
+}
+
 bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
 {
     bool any = false;
@@ -63,9 +88,9 @@ bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
         auto inRun = [&](int pos) {
             return std::any_of(runs.begin(), runs.end(), [pos](const auto &r) { return r.first <= pos && pos < r.second; });
         };
-        const QTextLayout *layout = b.layout();
-        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-            const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
+        const QList<Span> lines = linesOf(b);
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const int end = lines[i].start + lines[i].length;
             if (end <= 0 || end >= text.size() || longlines::isBlank(text.at(end - 1).unicode()))
                 continue;
             if (inRun(end - 1) && inRun(end)) {
@@ -78,7 +103,7 @@ bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
                 --from;
             while (to < text.size() && !longlines::isBlank(text.at(to).unicode()))
                 ++to;
-            if (to - from <= layout->lineAt(i).textLength())
+            if (to - from <= lines[i].length)
                 *right = false;
         }
     }
@@ -88,11 +113,10 @@ bool wrapsLongRunsAnywhere(const QTextDocument &doc, bool *right)
 bool linesFit(const QTextDocument &doc, qreal width)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QTextLayout *layout = b.layout();
-        if (!layout)
+        if (!b.layout())
             return false;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            if (layout->lineAt(i).naturalTextWidth() > width + 1)
+        for (const Span &line : linesOf(b)) {
+            if (line.natural > width + 1)
                 return false;
         }
     }
@@ -251,11 +275,11 @@ void tst_InputShapes::typedLongRunWrapsAnywhere()
     QVERIFY(edit.LineFromChar(24 + 4000) > 20);
     QVERIFY(wrapsLongRunsAnywhere(*edit.document(), &right));
     QVERIFY(right);
-    const QTextLayout *second = edit.document()->lastBlock().layout();
-    QVERIFY(second->lineCount() > 1);
-    for (int i = 0; i + 1 < second->lineCount(); ++i) {
+    const QList<Span> second = linesOf(edit.document()->lastBlock());
+    QVERIFY(second.size() > 1);
+    for (int i = 0; i + 1 < second.size(); ++i) {
         const QString text = edit.document()->lastBlock().text();
-        const int end = second->lineAt(i).textStart() + second->lineAt(i).textLength();
+        const int end = second[i].start + second[i].length;
         QVERIFY2(text.at(end - 1) == QLatin1Char(' '), "a line of the second paragraph ends inside a word");
     }
 
@@ -273,15 +297,14 @@ void tst_InputShapes::typedLongRunWrapsAnywhere()
 /// The lines of a paragraph's layout cover its text exactly once.
 bool linesCoverBlock(const QTextBlock &b)
 {
-    const QTextLayout *layout = b.layout();
+    const QList<Span> lines = linesOf(b);
     int next = 0;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (line.textStart() != next)
+    for (const Span &line : lines) {
+        if (line.start != next)
             return false;
-        next += line.textLength();
+        next += line.length;
     }
-    return layout->lineCount() > 0 && next == b.length() - 1;
+    return !lines.isEmpty() && next == b.length() - 1;
 }
 
 // Long paragraphs keep their shaped text between layouts, so drawing the

@@ -39,10 +39,7 @@ qreal real(int64_t f)
 
 constexpr int kDefaultDpi = 96;
 constexpr int kLazySliceMs = 5;
-/// A line that starts this close to the end of a long run is wrapped by
-/// words again: what is left of the run costs little to measure, and the
-/// words after it stay whole.
-constexpr int kRunRest = 2 * longlines::kLongRun;
+using longlines::kRunRest;
 
 /// Pictures in the text: the size the document gives them, or their own.
 class ImageHandler : public QObject, public QTextObjectInterface
@@ -276,11 +273,20 @@ FlowLayout::Lines FlowLayout::layOutLines(const QTextBlock &block, int64_t width
     return lines;
 }
 
-int64_t FlowLayout::layOut(const QTextBlock &block, int number) const
+int64_t FlowLayout::layOut(const QTextBlock &block, int number, const Lines *given) const
 {
     const Kind kind = kindOf(block, number);
     m_kinds[size_t(number)] = kind;
-    const Lines lines = layOutLines(block, m_width, false);
+    std::optional<Lines> laid;
+    if (given)
+        laid = *given;
+    else if (wantsLong(block, kind))
+        laid = layOutLong(block);
+    if (!laid) {
+        dropLong(block);
+        laid = layOutLines(block, m_width, false);
+    }
+    const Lines &lines = *laid;
     const int64_t reach = lines.reach;
     int64_t margin = 0;
     int64_t height = 0;
@@ -379,7 +385,7 @@ void FlowLayout::ensureLaidOut(const QTextBlock &block, int number) const
             return;
         }
     }
-    if (!m_laidOut[size_t(number)] || block.layout()->lineCount() == 0)
+    if (!m_laidOut[size_t(number)] || (block.layout()->lineCount() == 0 && !longOf(block) && block.layout() != m_updatingLong))
         layOut(block, number);
     place(block, number);
 }
@@ -399,7 +405,7 @@ std::pair<int, int64_t> FlowLayout::layOutItem(const QTextBlock &block, int numb
         }
     }
     int64_t delta = 0;
-    if (!m_laidOut[size_t(number)] || block.layout()->lineCount() == 0)
+    if (!m_laidOut[size_t(number)] || (block.layout()->lineCount() == 0 && !longOf(block) && block.layout() != m_updatingLong))
         delta = layOut(block, number);
     return {number + 1, delta};
 }
@@ -605,7 +611,11 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
             continue;
         }
         if (now) {
-            layOut(b, n);
+            // An edit inside a long paragraph lays out the lines it changed.
+            std::optional<Lines> lines;
+            if (delta == 0 && firstNumber == lastNumber && m_laidOut[size_t(n)])
+                lines = relayoutLong(b, from, oldLength, length);
+            layOut(b, n, lines ? &*lines : nullptr);
         } else {
             b.clearLayout();
             m_laidOut[size_t(n)] = 0;
@@ -830,7 +840,7 @@ QRectF FlowLayout::blockBoundingRect(const QTextBlock &block) const
     ensureLaidOut(block, number);
     reportLater();
     const QTextLayout *tl = block.layout();
-    QRectF rect = tl->boundingRect();
+    QRectF rect = paragraphRect(block);
     rect.moveTopLeft(tl->position());
     return rect;
 }
@@ -930,7 +940,8 @@ void FlowLayout::drawBlock(QPainter *painter, const QPointF &offset, const Paint
                            const QTextBlock &block, bool inRoot, bool withCursor) const
 {
     const QTextLayout *tl = block.layout();
-    QRectF r = tl->boundingRect();
+    const bool isLong = longOf(block) != nullptr;
+    QRectF r = paragraphRect(block);
     r.translate(offset + tl->position());
     if (!block.isVisible() || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
         return;
@@ -961,9 +972,9 @@ void FlowLayout::drawBlock(QPainter *painter, const QPointF &offset, const Paint
         } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection)
                    && block.contains(range.cursor.position())) {
             QTextLayout::FormatRange o;
-            const QTextLine l = tl->lineForTextPosition(range.cursor.position() - blpos);
-            o.start = l.textStart();
-            o.length = l.textLength();
+            const LineSpan l = lineAt(block, lineForPosition(block, range.cursor.position() - blpos));
+            o.start = l.start;
+            o.length = l.length;
             if (o.start + o.length == bllen - 1)
                 ++o.length;
             o.format = range.format;
@@ -981,8 +992,13 @@ void FlowLayout::drawBlock(QPainter *painter, const QPointF &offset, const Paint
     const QTextFrameFormat root = document()->rootFrame()->frameFormat();
     const QRectF all = QRectF(QPointF(0, 0), documentSize()).adjusted(real(fixed(root.leftMargin())), 0,
                                                                       -real(fixed(root.rightMargin())), 0);
-    tl->draw(painter, offset, selections, context.clip.isValid() ? (context.clip & all) : all);
-    if (withCursor
+    if (isLong) {
+        drawLong(painter, offset, context, block, selections, context.clip.isValid() ? (context.clip & all) : all,
+                 withCursor);
+    } else {
+        tl->draw(painter, offset, selections, context.clip.isValid() ? (context.clip & all) : all);
+    }
+    if (!isLong && withCursor
         && ((context.cursorPosition >= blpos && context.cursorPosition < blpos + bllen)
             || (context.cursorPosition < -1 && !tl->preeditAreaText().isEmpty()))) {
         int cpos = context.cursorPosition;
@@ -1019,13 +1035,12 @@ void FlowLayout::drawListItem(QPainter *painter, const QPointF &offset, const Pa
     if (blockFormat.hasProperty(QTextFormat::ListStyle))
         style = QTextListFormat::Style(blockFormat.intProperty(QTextFormat::ListStyle));
     const QTextLayout *layout = block.layout();
-    if (layout->lineCount() == 0)
+    if (lineCount(block) == 0)
         return;
-    const QTextLine firstLine = layout->lineAt(0);
     QPointF pos = (offset + layout->position()).toPoint();
     const Qt::LayoutDirection dir = block.textDirection();
     {
-        const QRectF textRect = firstLine.naturalTextRect();
+        const QRectF textRect = firstLineRect(block);
         pos += textRect.topLeft().toPoint();
         if (dir == Qt::RightToLeft)
             pos.rx() += textRect.width();

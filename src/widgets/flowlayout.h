@@ -5,8 +5,11 @@
 #include <QTextFormat>
 #include <QTextOption>
 
+#include <QTextLayout>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -62,8 +65,47 @@ public:
     /// Lays out every paragraph up to number `last` whose height is still an
     /// estimate, so that the places of all of them are final.
     void layOutThrough(int last) const;
+    /// Hit test outcomes (hitTestItems()).
+    enum Hit { PointBefore, PointAfter, PointInside, PointExact };
     /// Whether every paragraph is laid out.
     bool isComplete() const { return m_nextLazy < 0; }
+
+    /// Paragraphs at least this many characters long are laid out in
+    /// pieces (flowlong.cpp); their QTextLayout holds no lines, and the
+    /// line questions below answer for them.
+    static int longParagraph();
+    /// (`pieceCharacters`: how much text a piece holds at first.)
+    static void setLongParagraph(int characters, int pieceCharacters = 2048);
+    /// Whether a paragraph is laid out in pieces.
+    bool isLong(const QTextBlock &block) const;
+    /// Whether any paragraph of the document is.
+    bool hasLongParagraphs() const;
+    /// Whether this layout lays long paragraphs out in pieces (tests
+    /// compare with one that does not).
+    void setPiecesAllowed(bool allowed) { m_piecesAllowed = allowed; }
+
+    /// A paragraph's lines, for any paragraph, as its QTextLayout gives
+    /// them for the others: how many, the one a position in it is on (-1
+    /// none), each one's text and rectangles (relative to the paragraph's
+    /// layout position), where the caret at a position is across and the
+    /// position nearest a place across in a line.
+    struct LineSpan
+    {
+        int start = 0;
+        int length = 0;
+        QRectF rect;    ///< QTextLine::rect()
+        QRectF natural; ///< QTextLine::naturalTextRect()
+        qreal height = 0; ///< QTextLine::height()
+        qreal ascent = 0; ///< QTextLine::ascent()
+        bool valid = false;
+    };
+    int lineCount(const QTextBlock &block) const;
+    int lineForPosition(const QTextBlock &block, int offset) const;
+    LineSpan lineAt(const QTextBlock &block, int index) const;
+    /// (`lineIndex`: the line to take it in, for a position at a line's end;
+    /// -1 the one it is on.)
+    qreal cursorToX(const QTextBlock &block, int offset, int lineIndex = -1) const;
+    int xToCursor(const QTextBlock &block, int index, qreal x, bool onCharacter = false) const;
 
     /// The top of the view, in document coordinates. When paragraphs above
     /// it are laid out and their real heights replace the estimates, the
@@ -103,7 +145,9 @@ private:
     void relayoutAll();
     void resize(int count);
     /// Lays out one paragraph and records its height; returns the change.
-    int64_t layOut(const QTextBlock &block, int number) const;
+    /// `given`: its lines, laid out already.
+    struct Lines;
+    int64_t layOut(const QTextBlock &block, int number, const Lines *given = nullptr) const;
     int64_t estimate(const QTextBlock &block, int number) const;
     int64_t marginBefore(const QTextBlock &block) const;
     /// Lays out a paragraph's lines for a text area of the given width,
@@ -142,6 +186,40 @@ private:
     /// Breaks and places a line just created in tl, whose text starts at
     /// `offset` in the paragraph.
     void breakLine(QTextLayout *tl, QTextLine &line, LineRules &rules, int offset, LineState &state) const;
+
+    // Long paragraphs (flowlong.cpp).
+    struct LongLine;
+    struct LongBlock;
+    bool wantsLong(const QTextBlock &block, int kind, int minimum = longParagraph()) const;
+    LongBlock *longOf(const QTextBlock &block) const;
+    /// longOf() after laying the paragraph out if it is not.
+    LongBlock *laidLong(const QTextBlock &block) const;
+    void dropLong(const QTextBlock &block) const;
+    /// Lays out a long paragraph whole; none when it is to be laid out as
+    /// any other (text right to left, pictures).
+    std::optional<Lines> layOutLong(const QTextBlock &block) const;
+    /// Lays out again what an edit inside a long paragraph changed; none
+    /// when it cannot, and the paragraph is to be laid out whole.
+    std::optional<Lines> relayoutLong(const QTextBlock &block, int from, int oldLength, int length) const;
+    void updateFormats(LongBlock &lb, const QTextBlock &block, int at, int oldLength, int length) const;
+    std::unique_ptr<QTextLayout> makePiece(const LongBlock &lb, int from, int to) const;
+    template<typename Take>
+    void breakLongLines(const QTextBlock &block, LongBlock &lb, int pos, LineState state, QTextOption::WrapMode mode,
+                        int pieceSize, Take take) const;
+    static void setRuns(LineRules &rules, const LongBlock &lb, int from, int to);
+    static bool safeLine(const QString &text, const LineRules &rules, size_t run, int start, int stop, int end);
+    static LongLine longLine(const QTextLine &line, int start, QTextOption::WrapMode mode, const LineState &was,
+                             const LineState &now, int64_t right);
+    Lines finishLong(LongBlock &lb, const LineRules &rules) const;
+    /// The lines from `first` laid out again in a piece (kept: the one
+    /// asked for last is reused while it holds the lines and nothing changed).
+    const QTextLayout *longPiece(const QTextBlock &block, LongBlock &lb, size_t first, size_t count) const;
+    /// A paragraph's QTextLayout::boundingRect(), also for a long one.
+    QRectF paragraphRect(const QTextBlock &block) const;
+    QRectF firstLineRect(const QTextBlock &block) const;
+    int hitLong(const QTextBlock &block, const QPointF &point, int *position, Qt::HitTestAccuracy accuracy) const;
+    void drawLong(QPainter *painter, const QPointF &offset, const PaintContext &context, const QTextBlock &block,
+                  const QList<QTextLayout::FormatRange> &selections, const QRectF &clip, bool withCursor) const;
 
     // Tables (flowtable.cpp).
     void indexTables();
@@ -238,6 +316,12 @@ private:
     std::vector<TopTable> m_topTables;       ///< the root frame's tables, in order
     mutable std::unordered_map<const QTextTable *, std::unique_ptr<Table>> m_tables;
     mutable Tree *m_tree = nullptr;
+    /// The QTextLayout of the long paragraph being laid out again after an
+    /// edit: asked for while its text is read (a QTextCursor asks for the
+    /// place of the position it is put at), it counts as laid out.
+    mutable const QTextLayout *m_updatingLong = nullptr;
+    bool m_piecesAllowed = true;
+    std::shared_ptr<int> m_longCount = std::make_shared<int>(0); ///< paragraphs laid out in pieces
     mutable int64_t m_widest = 0;       ///< largest m_overflow
     mutable bool m_widestKnown = true;
     mutable int m_nextLazy = -1;        ///< first paragraph that may still be an estimate, or -1

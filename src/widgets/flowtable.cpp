@@ -63,7 +63,8 @@ void fillBackground(QPainter *p, const QRectF &rect, const QBrush &brush, const 
     p->restore();
 }
 
-enum Hit { PointBefore, PointAfter, PointInside, PointExact };
+using Hit = FlowLayout::Hit;
+using FlowLayout::PointBefore, FlowLayout::PointAfter, FlowLayout::PointInside, FlowLayout::PointExact;
 
 /// A point in 1/64 pixels, as Qt's hit tests take it.
 struct FxPoint
@@ -1268,7 +1269,7 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
         const QTextBlock previous = doc->findBlockByNumber(number - 1);
         ensureLaidOut(previous, number - 1);
         const QTextLayout *tl = previous.layout();
-        if (tl->position().y() + tl->boundingRect().bottom() < point.y.toReal())
+        if (tl->position().y() + paragraphRect(previous).bottom() < point.y.toReal())
             break;
         --number;
     }
@@ -1291,7 +1292,12 @@ int FlowLayout::hitTestItems(const QPointF &pointIn, Qt::HitTestAccuracy accurac
             next = m_topTables[size_t(k)].last + 1;
         } else {
             ensureLaidOut(block, number);
-            hp = hitBlock(block, point, &pos, hitLayout, accuracy);
+            if (longOf(block)) {
+                *hitLayout = block.layout();
+                hp = hitLong(block, point.toPointF(), &pos, accuracy);
+            } else {
+                hp = hitBlock(block, point, &pos, hitLayout, accuracy);
+            }
         }
         const Kind kind = k < 0 ? Kind(m_kinds[size_t(number)]) : InTable;
         const bool hidden = kind == HiddenBeforeTable;

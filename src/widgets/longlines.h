@@ -27,6 +27,11 @@ namespace longlines {
 /// ones cost little even when they fill many lines.
 inline constexpr int kLongRun = 2000;
 
+/// A line that starts this close to the end of a long run is wrapped by
+/// words again: what is left of the run costs little to measure, and the
+/// words after it stay whole.
+inline constexpr int kRunRest = 2 * kLongRun;
+
 /// True for the characters a line may be broken at.
 inline bool isBlank(char16_t c)
 {

@@ -12,6 +12,7 @@
 #include "widgets/busy.h"
 #include "widgets/linkopener.h"
 #include "widgets/flowlayout.h"
+#include "widgets/linemoves.h"
 #include "widgets/longlines.h"
 #include "widgets/spellunderline.h"
 
@@ -97,9 +98,10 @@ struct LineCache
             doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(block)); // lays out up to it
         QTextBlock b = doc->findBlockByNumber(have);
         cum.reserve(size_t(block) + 2);
+        auto *flow = qobject_cast<FlowLayout *>(doc->documentLayout());
         for (int n = have; n <= block && b.isValid(); ++n, b = b.next()) {
             const QTextLayout *layout = b.layout();
-            const int lines = layout ? layout->lineCount() : 0;
+            const int lines = flow && flow->isLong(b) ? flow->lineCount(b) : layout ? layout->lineCount() : 0;
             cum.push_back(cum.back() + std::max(1, lines));
         }
     }
@@ -154,6 +156,10 @@ struct RichEdit::Private
     QList<QMetaObject::Connection> documentConnections;
     int lastAnchor = -1;
     int lastPosition = -1;
+    /// The caret's place across kept over moves up and down by lines
+    /// (moveByLines), and where the caret was after the last one.
+    qreal lineX = 0;
+    int lineXPosition = -1;
     QList<QKeySequence> routed;
     QMargins formatMargins;
     bool wrap = true;          ///< word wrap as set (the mode is a fixed width)
@@ -402,6 +408,10 @@ struct RichEdit::Private
 
     int wrappedLineOfBlockPos(const QTextBlock &b, int offset)
     {
+        if (auto *flow = qobject_cast<FlowLayout *>(b.document()->documentLayout()); flow && flow->isLong(b)) {
+            const int line = flow->lineForPosition(b, offset);
+            return line >= 0 ? line : flow->lineCount(b) - 1;
+        }
         const QTextLayout *layout = b.layout();
         if (!layout || layout->lineCount() == 0)
             return 0;
@@ -466,6 +476,18 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Priv
     d->lastAnchor = c.anchor();
     d->lastPosition = c.position();
     d->spelling = new SpellUnderline(this);
+    // The caret's place as the text control works it out reads the lines of
+    // its paragraph's QTextLayout, which a paragraph laid out in pieces has
+    // not: scrolling to the caret and repainting it take its place from the
+    // layout there.
+    const bool canShow = QTextEdit::staticMetaObject.indexOfSlot("_q_ensureVisible(QRectF)") >= 0;
+    for (QObject *child : children()) {
+        if (!canShow || qstrcmp(child->metaObject()->className(), "QWidgetTextControl") != 0)
+            continue;
+        disconnect(child, SIGNAL(visibilityRequest(QRectF)), this, nullptr);
+        connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(showCaretArea(QRectF)));
+        connect(child, SIGNAL(updateRequest(QRectF)), this, SLOT(repaintCaretArea()));
+    }
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (auto *flow = qobject_cast<FlowLayout *>(document()->documentLayout()))
             flow->setViewTop(value);
@@ -640,11 +662,14 @@ int RichEdit::LineStart(int line) const
     const int bn = int(it - cache.cum.begin()) - 1;
     const QTextBlock b = doc->findBlockByNumber(bn);
     doc->documentLayout()->blockBoundingRect(b);
-    const QTextLayout *layout = b.layout();
     const int inBlock = line - cache.cum[size_t(bn)];
     int offset = 0;
-    if (layout && inBlock < layout->lineCount())
+    if (auto *flow = qobject_cast<FlowLayout *>(doc->documentLayout()); flow && flow->isLong(b)) {
+        if (inBlock < flow->lineCount(b))
+            offset = flow->lineAt(b, inBlock).start;
+    } else if (const QTextLayout *layout = b.layout(); layout && inBlock < layout->lineCount()) {
         offset = layout->lineAt(inBlock).textStart();
+    }
     return b.position() + bn + offset;
 }
 
@@ -984,6 +1009,104 @@ bool RichEdit::event(QEvent *e)
     return QTextEdit::event(e);
 }
 
+std::optional<QRectF> RichEdit::longCaretRect() const
+{
+    auto *flow = qobject_cast<FlowLayout *>(document()->documentLayout());
+    const QTextCursor c = textCursor();
+    if (!flow || !flow->isLong(c.block()))
+        return std::nullopt;
+    return linemoves::caretRect(*flow, c, cursorWidth());
+}
+
+void RichEdit::showCaretArea(const QRectF &rect)
+{
+    QRectF area = rect;
+    if (const auto caret = longCaretRect())
+        area = caret->adjusted(-5, 0, 5, 0); // as the text control widens it
+    QMetaObject::invokeMethod(this, "_q_ensureVisible", Qt::DirectConnection, Q_ARG(QRectF, area));
+}
+
+void RichEdit::repaintCaretArea()
+{
+    if (const auto caret = longCaretRect()) {
+        const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        viewport()->update(caret->translated(offset).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+}
+
+QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+        if (const auto caret = longCaretRect(); caret && (query == Qt::ImCursorRectangle || !textCursor().hasSelection()))
+            return caret->translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    }
+    return QTextEdit::inputMethodQuery(query);
+}
+
+bool RichEdit::moveByLines(QKeyEvent *e)
+{
+    auto *flow = qobject_cast<FlowLayout *>(document()->documentLayout());
+    if (!flow)
+        return false;
+    struct Move
+    {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        QTextCursor::MoveOperation op;
+        int page; ///< -1 a page up, 1 a page down
+    };
+    static constexpr Move kMoves[] = {
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, QTextCursor::Up, 0},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, QTextCursor::Down, 0},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine, 0},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine, 0},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, QTextCursor::Up, -1},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, QTextCursor::Down, 1},
+    };
+    for (const Move &m : kMoves) {
+        const bool select = e->matches(m.select);
+        if (!select && !e->matches(m.move))
+            continue;
+        QTextCursor c = textCursor();
+        // Moves up and down are all made here while a paragraph is laid out
+        // in pieces: they keep their place across, which the text control's
+        // cursor would take from a paragraph it cannot read.
+        const bool vertical = m.op == QTextCursor::Up || m.op == QTextCursor::Down;
+        if (vertical ? !flow->hasLongParagraphs() : !flow->isLong(c.block()))
+            return false;
+        const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        // The place across is kept over moves up and down, as QTextCursor
+        // keeps it.
+        if (!vertical || d->lineXPosition != c.position())
+            d->lineX = linemoves::caretX(*flow, c);
+        if (m.page != 0) {
+            // A page as QTextEdit moves it: lines until the caret has gone
+            // down (up) a view's height, then one back, and the view a page.
+            const int width = cursorWidth();
+            qreal lastY = linemoves::caretRect(*flow, c, width).top();
+            qreal distance = 0;
+            bool moved = false;
+            do {
+                const qreal y = linemoves::caretRect(*flow, c, width).top();
+                distance += qAbs(y - lastY);
+                lastY = y;
+                moved = linemoves::move(*flow, c, m.op, mode, d->lineX);
+            } while (moved && distance < viewport()->height());
+            if (moved) {
+                linemoves::move(*flow, c, m.page < 0 ? QTextCursor::Down : QTextCursor::Up, mode, d->lineX);
+                verticalScrollBar()->triggerAction(m.page < 0 ? QAbstractSlider::SliderPageStepSub
+                                                              : QAbstractSlider::SliderPageStepAdd);
+            }
+        } else if (!linemoves::move(*flow, c, m.op, mode, d->lineX)) {
+            return true; // nowhere to go
+        }
+        setTextCursor(c);
+        d->lineXPosition = vertical ? c.position() : -1;
+        return true;
+    }
+    return false;
+}
+
 void RichEdit::keyPressEvent(QKeyEvent *e)
 {
     // The document knows one kind of line break: Shift+Enter starts a new
@@ -1043,6 +1166,11 @@ void RichEdit::keyPressEvent(QKeyEvent *e)
     }
     if (e->matches(QKeySequence::Redo)) {
         Redo();
+        e->accept();
+        return;
+    }
+    // Moves by lines in or into a paragraph laid out in pieces.
+    if (moveByLines(e)) {
         e->accept();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTextEdit>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class SpellUnderline;
@@ -130,6 +131,9 @@ Q_SIGNALS:
     void OnKeyUp(int key, Qt::KeyboardModifiers modifiers);
     void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
 
+public:
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -145,7 +149,18 @@ protected:
     /// Ctrl+click on a link opens its target (see linkopener).
     void mousePressEvent(QMouseEvent *e) override;
 
+private slots:
+    /// The text control asks for an area to be shown or repainted.
+    void showCaretArea(const QRectF &rect);
+    void repaintCaretArea();
+
 private:
+    /// The caret's rectangle (document coordinates) when it is in a
+    /// paragraph laid out in pieces.
+    std::optional<QRectF> longCaretRect() const;
+    /// Moves the caret by lines with the layout's lines where a paragraph
+    /// laid out in pieces is concerned; false when the control moves it.
+    bool moveByLines(QKeyEvent *e);
     void mergeSelectionFormat(const CharFormat &format, int changedFields, const Progress &progress = {});
     void writeParagraphFormat(const ParaFormat &format, int changedFields);
 

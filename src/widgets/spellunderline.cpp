@@ -3,6 +3,7 @@
 #include "model/spelling.h"
 #include "system/spellchecker.h"
 #include "widgets/errordisplay.h"
+#include "widgets/flowlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -173,6 +174,50 @@ private:
     QString m_cached;
 };
 
+/// A paragraph's lines, as the layout has them: the paragraph layout keeps
+/// a long paragraph's lines itself (its QTextLayout has none).
+struct Line
+{
+    int start = 0;
+    int length = 0;
+    qreal y = 0;
+    qreal height = 0;
+    qreal ascent = 0;
+};
+
+int linesOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    if (auto *flow = qobject_cast<FlowLayout *>(layout))
+        return flow->lineCount(block);
+    return block.layout() ? block.layout()->lineCount() : 0;
+}
+
+Line lineOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block, int i)
+{
+    if (auto *flow = qobject_cast<FlowLayout *>(layout)) {
+        const FlowLayout::LineSpan l = flow->lineAt(block, i);
+        return {l.start, l.length, l.rect.y(), l.height, l.ascent};
+    }
+    const QTextLine l = block.layout()->lineAt(i);
+    return {l.textStart(), l.textLength(), l.y(), l.height(), l.ascent()};
+}
+
+/// The line a position of the paragraph is on.
+int firstLineAt(QAbstractTextDocumentLayout *layout, const QTextBlock &block, int position)
+{
+    if (auto *flow = qobject_cast<FlowLayout *>(layout))
+        return flow->lineForPosition(block, position);
+    const QTextLine line = block.layout()->lineForTextPosition(position);
+    return line.isValid() ? line.lineNumber() : 0;
+}
+
+qreal xOf(QAbstractTextDocumentLayout *layout, const QTextBlock &block, int line, int position)
+{
+    if (auto *flow = qobject_cast<FlowLayout *>(layout))
+        return flow->cursorToX(block, position, line);
+    return block.layout()->lineAt(line).cursorToX(position);
+}
+
 } // namespace
 
 SpellUnderline::SpellUnderline(QTextEdit *edit) : QObject(edit), m_edit(edit)
@@ -203,22 +248,35 @@ template<typename F> void SpellUnderline::forEachWord(qreal top, qreal bottom, F
         // A null rectangle: the layout is set aside while a large change runs.
         if (rect.isNull() || rect.top() > bottom)
             break;
-        const QTextLayout *tl = block.layout();
-        if (rect.bottom() < top || !tl || tl->lineCount() == 0)
+        const int lineCount = linesOf(layout, block);
+        if (rect.bottom() < top || lineCount == 0)
             continue;
         // The characters of the lines in the range.
         int from = -1;
         int to = -1;
-        for (int i = 0; i < tl->lineCount(); ++i) {
-            const QTextLine line = tl->lineAt(i);
-            const qreal y = rect.top() + line.y();
-            if (y + line.height() < top)
+        // From the first line reaching into the range (a long paragraph has
+        // thousands).
+        int firstLine = 0;
+        for (int low = 0, high = lineCount - 1; low <= high;) {
+            const int mid = (low + high) / 2;
+            const Line line = lineOf(layout, block, mid);
+            if (rect.top() + line.y + line.height < top) {
+                firstLine = mid + 1;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+        for (int i = firstLine; i < lineCount; ++i) {
+            const Line line = lineOf(layout, block, i);
+            const qreal y = rect.top() + line.y;
+            if (y + line.height < top)
                 continue;
             if (y > bottom)
                 break;
             if (from < 0)
-                from = line.textStart();
-            to = line.textStart() + line.textLength();
+                from = line.start;
+            to = line.start + line.length;
         }
         if (from < 0 || to <= from)
             continue;
@@ -310,18 +368,21 @@ void SpellUnderline::paint(QPainter &painter, const QRect &area)
                     }
                     if (!*dictionary || *right)
                         return true;
-                    const QTextLayout *tl = block.layout();
+                    QAbstractTextDocumentLayout *layout = block.document()->documentLayout();
                     const int end = start + length;
-                    for (int i = 0; i < tl->lineCount(); ++i) {
-                        const QTextLine line = tl->lineAt(i);
-                        const int lineStart = line.textStart();
-                        const int lineEnd = lineStart + line.textLength();
-                        if (lineEnd <= start || lineStart >= end)
+                    const int lineCount = linesOf(layout, block);
+                    for (int i = std::max(0, firstLineAt(layout, block, start)); i < lineCount; ++i) {
+                        const Line line = lineOf(layout, block, i);
+                        const int lineStart = line.start;
+                        const int lineEnd = lineStart + line.length;
+                        if (lineStart >= end)
+                            break;
+                        if (lineEnd <= start)
                             continue;
-                        const qreal x1 = line.cursorToX(std::max(start, lineStart));
-                        const qreal x2 = line.cursorToX(std::min(end, lineEnd));
+                        const qreal x1 = xOf(layout, block, i, std::max(start, lineStart));
+                        const qreal x2 = xOf(layout, block, i, std::min(end, lineEnd));
                         const QPointF at = origin - offset;
-                        const qreal y = at.y() + line.y() + line.ascent() + 2;
+                        const qreal y = at.y() + line.y + line.ascent + 2;
                         const qreal left = at.x() + std::min(x1, x2);
                         const qreal right = at.x() + std::max(x1, x2);
                         // A wave of two pixels' height, four to a period.
