@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -126,8 +127,8 @@ QStringList arguments()
     QStringList args = QCoreApplication::arguments();
     if (args.removeAll(QStringLiteral("--qt-layout")) > 0)
         RichEdit::setParagraphLayoutAllowed(false);
-    if (args.removeAll(QStringLiteral("--pieces")) > 0)
-        FlowLayout::setLongParagraph(kPiecesFrom);
+    if (args.removeAll(QStringLiteral("--whole-paragraphs")) > 0)
+        FlowLayout::setLongParagraph(INT_MAX);
     return args;
 }
 

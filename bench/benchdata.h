@@ -53,11 +53,10 @@ double median(std::vector<double> v);
 double keystroke(RichEdit &edit, Qt::Key key = Qt::Key_X, const QString &text = QStringLiteral("x"));
 
 /// The program's arguments (its name first) without `--qt-layout` and
-/// `--pieces`, which it applies: Qt's document layout for every document, to
-/// compare with the paragraph layout; paragraphs of kPiecesFrom characters
-/// or more laid out in pieces (not yet the program's default).
+/// `--whole-paragraphs`, which it applies: Qt's document layout for every
+/// document, or every paragraph laid out whole (none in pieces), to compare
+/// with the program's layout.
 QStringList arguments();
-inline constexpr int kPiecesFrom = 20000;
 
 /// Lays out the whole document now, whichever layout it has (both lay out
 /// what is not on screen between events otherwise).

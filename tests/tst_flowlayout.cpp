@@ -766,6 +766,8 @@ private slots:
     void longParagraphsDrawAlike();
     void longParagraphWithTabLaidOutWhole();
     void caretMovesInLongParagraphs();
+    void editedRunLaidOutLater_data();
+    void editedRunLaidOutLater();
 
 private:
     QTemporaryDir m_dir;
@@ -1471,6 +1473,106 @@ void tst_FlowLayout::caretMovesInLongParagraphs()
                      whole.inputMethodQuery(Qt::ImCursorRectangle).toRectF());
         }
     }
+}
+
+void tst_FlowLayout::editedRunLaidOutLater_data()
+{
+    QTest::addColumn<QList<int>>("at");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("later"); // the rest of the lines left for later
+    QTest::newRow("typed") << QList<int>{5000} << 0 << false;
+    QTest::newRow("deleted") << QList<int>{5000} << 1 << false;
+    QTest::newRow("bold inserted") << QList<int>{5000} << 2 << true;
+    QTest::newRow("near the end") << QList<int>{29200} << 0 << false;
+    QTest::newRow("again in what is left") << QList<int>{5000, 20000} << 2 << true;
+    QTest::newRow("again before it") << QList<int>{5000, 3000} << 2 << true;
+    QTest::newRow("again in the lines laid out") << QList<int>{5000, 5300, 5100} << 1 << false;
+}
+
+void tst_FlowLayout::editedRunLaidOutLater()
+{
+    // An edit in a run broken anywhere changes every line after it up to
+    // the run's end: the lines some pieces after it are laid out at once,
+    // the same as the whole paragraph's, the old ones stand in for the rest
+    // (every character on one line), and between events all become the
+    // whole paragraph's lines.
+    QFETCH(QList<int>, at);
+    QFETCH(int, kind);
+    QFETCH(bool, later);
+    const int oldLong = FlowLayout::longParagraph();
+    constexpr int kPiece = 100;
+    FlowLayout::setLongParagraph(1500, kPiece);
+    const auto restore = qScopeGuard([oldLong] { FlowLayout::setLongParagraph(oldLong); });
+    QTextDocument whole;
+    QTextDocument pieces;
+    QRandomGenerator rng(250);
+    QString run;
+    for (int i = 0; i < 30000; ++i)
+        run += QChar(u'A' + char16_t(rng.bounded(26)));
+    for (QTextDocument *doc : {&whole, &pieces}) {
+        doc->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        doc->setDocumentMargin(0);
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("Ein Absatz mit einem langen Block: "));
+        QTextCharFormat small;
+        small.setFontPointSize(9);
+        for (int i = 0; i < run.size(); i += 700)
+            c.insertText(run.mid(i, 700), i % 1400 ? small : QTextCharFormat());
+        c.insertText(QStringLiteral(" und Wörtern danach."));
+        c.insertBlock();
+        c.insertText(QStringLiteral("Noch ein Absatz."));
+    }
+    auto *wholeFlow = new FlowLayout(&whole);
+    wholeFlow->setPiecesAllowed(false);
+    whole.setDocumentLayout(wholeFlow);
+    auto *flow = new FlowLayout(&pieces);
+    pieces.setDocumentLayout(flow);
+    for (QTextDocument *doc : {&whole, &pieces})
+        doc->setPageSize(QSizeF(300, -1));
+    QString different = differentLines(whole, pieces);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    QVERIFY(flow->isLong(pieces.begin()));
+
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const int position : at) {
+        const bool laterRow = later && position == at.front();
+        for (QTextDocument *doc : {&whole, &pieces}) {
+            QTextCursor c(doc);
+            c.setPosition(position);
+            if (kind == 0)
+                c.insertText(QStringLiteral("x"));
+            else if (kind == 1)
+                c.deleteChar();
+            else
+                c.insertText(QStringLiteral("WWW"), bold);
+        }
+        if (laterRow)
+            QVERIFY(!flow->isComplete()); // (it does not wait for the rest)
+        const QList<FlowLayout::LineSpan> ours = linesOf(pieces.begin());
+        const QList<FlowLayout::LineSpan> theirs = linesOf(whole.begin());
+        // Every character on one line.
+        int next = 0;
+        for (const FlowLayout::LineSpan &l : ours) {
+            QCOMPARE(l.start, next);
+            next = l.start + l.length;
+        }
+        QCOMPARE(next, pieces.begin().length() - 1);
+        // The lines through the edit and a few after it as the whole
+        // paragraph's.
+        int same = 0;
+        for (int i = 0; i < ours.size() && i < theirs.size() && ours[i].start <= position + 2 * kPiece; ++i) {
+            QVERIFY2(ours[i].start == theirs[i].start && ours[i].length == theirs[i].length
+                         && ours[i].rect.topLeft() == theirs[i].rect.topLeft(),
+                     qPrintable(QStringLiteral("line %1: %2 / %3").arg(i).arg(describe(i, theirs[i]), describe(i, ours[i]))));
+            ++same;
+        }
+        QVERIFY(same > 0);
+    }
+    QTRY_VERIFY(flow->isComplete());
+    different = differentLines(whole, pieces);
+    QVERIFY2(different.isEmpty(), qPrintable(different));
+    QCOMPARE(flow->documentSize(), wholeFlow->documentSize());
 }
 
 QTEST_MAIN(tst_FlowLayout)

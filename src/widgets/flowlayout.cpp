@@ -417,6 +417,10 @@ int FlowLayout::blockAt(int64_t y) const
 
 void FlowLayout::layOutThrough(int last) const
 {
+    if (!m_staleLong.empty()) {
+        continueStale(-1);
+        reportLater();
+    }
     if (m_nextLazy < 0 || m_nextLazy > last)
         return;
     QTextBlock block = document()->findBlockByNumber(m_nextLazy);
@@ -616,6 +620,8 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
             if (delta == 0 && firstNumber == lastNumber && m_laidOut[size_t(n)])
                 lines = relayoutLong(b, from, oldLength, length);
             layOut(b, n, lines ? &*lines : nullptr);
+            if (lines)
+                queueStale(b);
         } else {
             b.clearLayout();
             m_laidOut[size_t(n)] = 0;
@@ -701,6 +707,29 @@ void FlowLayout::documentChanged(int from, int oldLength, int length)
     Q_EMIT update(QRectF(0, top, qreal(INT_MAX), qreal(INT_MAX) - top));
 }
 
+bool FlowLayout::continueStale(qint64 budgetMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_staleLong.empty()) {
+        const qint64 left = budgetMs < 0 ? -1 : budgetMs - clock.elapsed();
+        if (budgetMs >= 0 && left <= 0)
+            return false;
+        const QTextBlock block = m_staleLong.back().block();
+        bool finished = true;
+        const std::optional<Lines> lines = continueLong(block, left, &finished);
+        if (lines) {
+            const int number = block.blockNumber();
+            const qreal top = real(m_top + m_tree->sum(number));
+            layOut(block, number, &*lines);
+            Q_EMIT const_cast<FlowLayout *>(this)->update(QRectF(0, top, qreal(INT_MAX), qreal(INT_MAX) - top));
+        }
+        if (finished)
+            m_staleLong.pop_back();
+    }
+    return true;
+}
+
 bool FlowLayout::tablesMoved() const
 {
     const QList<QTextFrame *> frames = document()->rootFrame()->childFrames();
@@ -714,7 +743,7 @@ bool FlowLayout::tablesMoved() const
 
 void FlowLayout::scheduleLazy() const
 {
-    if (m_nextLazy >= 0 && !m_lazyTimer.isActive())
+    if ((m_nextLazy >= 0 || !m_staleLong.empty()) && !m_lazyTimer.isActive())
         m_lazyTimer.start(0, const_cast<FlowLayout *>(this));
 }
 
@@ -734,6 +763,13 @@ void FlowLayout::timerEvent(QTimerEvent *event)
     if (event->timerId() != m_lazyTimer.timerId()) {
         QAbstractTextDocumentLayout::timerEvent(event);
         return;
+    }
+    if (!m_staleLong.empty()) {
+        // Lines of an edited paragraph first: they are near the view.
+        const bool done = continueStale(kLazySliceMs);
+        reportSize();
+        if (!done)
+            return;
     }
     if (m_nextLazy < 0) {
         m_lazyTimer.stop();

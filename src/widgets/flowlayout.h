@@ -5,6 +5,7 @@
 #include <QTextFormat>
 #include <QTextOption>
 
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <cstdint>
@@ -68,7 +69,7 @@ public:
     /// Hit test outcomes (hitTestItems()).
     enum Hit { PointBefore, PointAfter, PointInside, PointExact };
     /// Whether every paragraph is laid out.
-    bool isComplete() const { return m_nextLazy < 0; }
+    bool isComplete() const { return m_nextLazy < 0 && m_staleLong.empty(); }
 
     /// Paragraphs at least this many characters long are laid out in
     /// pieces (flowlong.cpp); their QTextLayout holds no lines, and the
@@ -201,6 +202,18 @@ private:
     /// Lays out again what an edit inside a long paragraph changed; none
     /// when it cannot, and the paragraph is to be laid out whole.
     std::optional<Lines> relayoutLong(const QTextBlock &block, int from, int oldLength, int length) const;
+    /// Lays out lines of a long paragraph left for later (LongBlock::stale)
+    /// for about budgetMs (all of them for < 0); `finished` when none are
+    /// left.
+    /// (Its lines so far; none when it has none left.)
+    std::optional<Lines> continueLong(const QTextBlock &block, qint64 budgetMs, bool *finished) const;
+    bool hasStaleLines(const QTextBlock &block) const;
+    /// Keeps a paragraph with lines left for later to be laid out between
+    /// events.
+    void queueStale(const QTextBlock &block) const;
+    /// Lays out lines left for later for about budgetMs (all of them for
+    /// < 0) and places their paragraphs; true when none are left.
+    bool continueStale(qint64 budgetMs) const;
     void updateFormats(LongBlock &lb, const QTextBlock &block, int at, int oldLength, int length) const;
     std::unique_ptr<QTextLayout> makePiece(const LongBlock &lb, int from, int to) const;
     template<typename Take>
@@ -325,6 +338,8 @@ private:
     mutable int64_t m_widest = 0;       ///< largest m_overflow
     mutable bool m_widestKnown = true;
     mutable int m_nextLazy = -1;        ///< first paragraph that may still be an estimate, or -1
+    /// Long paragraphs with lines left for later (at their start).
+    mutable std::vector<QTextCursor> m_staleLong;
     mutable QSizeF m_reportedSize;
     int64_t m_viewTop = 0;
     mutable int64_t m_shift = 0; ///< how far the text in view moved, not reported yet

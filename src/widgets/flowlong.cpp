@@ -31,6 +31,7 @@
 
 #include "widgets/longlines.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
 #include <QScopeGuard>
@@ -55,18 +56,19 @@ qreal real(int64_t f)
     return qreal(f) / qreal(64);
 }
 
-// Off for now: the accessibility interface of the text control reads a
-// paragraph's lines from its QTextLayout (characters' rectangles, line
-// boundaries for screen readers), and a change inside a run broken anywhere
-// lays out the rest of its paragraph (its lines never meet the old ones
-// again). Tests and benchmarks switch it on (setLongParagraph()).
-int s_longParagraph = INT_MAX;
+/// Paragraphs this long are laid out in pieces: below it a keystroke
+/// costs less than a millisecond of layout either way.
+int s_longParagraph = 20000;
 /// Characters a piece holds at first: a keystroke shapes about this much
 /// (a whole paragraph is laid out in pieces eight times as long).
 int s_piece = 2048;
 /// Text after a piece's last line that redrawing it takes along, so that
 /// its lines break as before (the word after a line; a long run's rest).
 constexpr int kTail = longlines::kRunRest + 256;
+/// Pieces after an edit laid out at once when the lines after it do not
+/// meet the old ones again (some 12,000 characters: more than a screenful
+/// of lines).
+constexpr int kFreshPieces = 6;
 /// How far back an edit looks for the start of the word it is in.
 constexpr int kWordBack = 16384;
 /// Edits inserting more than this many characters read the formats of the
@@ -154,6 +156,17 @@ struct FlowLayout::LongBlock : QTextBlockUserData
     /// QTextLayout takes an empty line's height from it.
     QList<QTextCharFormat> pieceFormats;
     std::vector<LongLine> lines;
+    /// Lines from number `stale` on are not laid out for the text as it is
+    /// yet: an edit in a run broken anywhere changes every line after it up
+    /// to the run's end, and lays out the lines a screen after it at once,
+    /// the rest between events (continueLong()). Until then they are the
+    /// old lines, moved (the first one reaching back to `staleStart`, where
+    /// the lines laid out end; `staleState` and `staleMode` as they are
+    /// there). SIZE_MAX: all lines are laid out.
+    size_t stale = SIZE_MAX;
+    int staleStart = 0;
+    LineState staleState;
+    QTextOption::WrapMode staleMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
     /// Whether the text holds a long run: the lines of a paragraph that
     /// does are each begun in the wrap mode their place calls for.
     bool hasRuns = false;
@@ -435,6 +448,7 @@ std::optional<FlowLayout::Lines> FlowLayout::layOutLong(const QTextBlock &block)
     // ones there).
     block.layout()->clearLayout();
     lb->lines.clear();
+    lb->stale = SIZE_MAX;
     const LineRules rules = lineRules(block, m_width, false);
     breakLongLines(block, *lb, 0, LineState(), rules.option.wrapMode(), 8 * s_piece,
                    [&](const QTextLine &line, int start, QTextOption::WrapMode mode, const LineState &was,
@@ -503,7 +517,17 @@ std::optional<FlowLayout::Lines> FlowLayout::relayoutLong(const QTextBlock &bloc
         return std::nullopt;
     lb->text.replace(at, oldLength, inserted);
     lb->font = block.charFormat().font();
-    lb->hasRuns = longlines::hasLongRun(lb->text);
+    // A run the text gained holds the edit; one it lost may be anywhere
+    // (runs only grow by inserting what has no blank).
+    const bool noBlank = std::none_of(inserted.begin(), inserted.end(),
+                                      [](QChar c) { return longlines::isBlank(c.unicode()); });
+    if (!lb->hasRuns) {
+        const int scan = std::max(0, at - longlines::kLongRun);
+        const int scanEnd = int(std::min<qint64>(lb->text.size(), qint64(at) + length + longlines::kLongRun));
+        lb->hasRuns = longlines::hasLongRun(QStringView(lb->text).mid(scan, scanEnd - scan));
+    } else if (oldLength > 0 || !noBlank) {
+        lb->hasRuns = longlines::hasLongRun(lb->text);
+    }
     updateFormats(*lb, block, at, oldLength, length);
     ++lb->revision;
     const LineRules rules = lineRules(block, m_width, false);
@@ -522,47 +546,194 @@ std::optional<FlowLayout::Lines> FlowLayout::relayoutLong(const QTextBlock &bloc
         --wordStart;
     const int wordEnd = int(std::min<qint64>(lb->text.size(), qint64(at) + length + longlines::kRunRest));
     const bool oneFormat = lb->runAt(wordStart) == lb->runAt(std::max(wordStart, wordEnd - 1));
-    const size_t edited = lb->lineAt(oneFormat ? at : wordStart);
-    const size_t first = edited >= 2 ? edited - 2 : 0;
+    size_t first = lb->lineAt(oneFormat ? at : wordStart);
+    first = first >= 2 ? first - 2 : 0;
+    LineState state;
+    QTextOption::WrapMode mode = lb->lines[first].mode;
+    int begin = lb->lines[first].start;
+    // Lines not laid out yet for the text before the edit are laid out
+    // from where the lines laid out end (an edit among them changes none
+    // of those).
+    const size_t oldStale = lb->stale;
+    if (oldStale != SIZE_MAX && (first >= oldStale || at >= lb->staleStart)) {
+        first = oldStale;
+        state = lb->staleState;
+        mode = lb->staleMode;
+        begin = lb->staleStart;
+    } else {
+        state.y = lb->lines[first].top;
+        state.bottom = first > 0 ? lb->lines[first - 1].bottom : 0;
+        state.reach = first > 0 ? lb->lines[first - 1].reach : 0;
+    }
     std::vector<LongLine> old = std::move(lb->lines);
     lb->lines.assign(old.begin(), old.begin() + qsizetype(first));
-    LineState state;
-    state.y = old[first].top;
-    state.bottom = first > 0 ? old[first - 1].bottom : 0;
-    state.reach = first > 0 ? old[first - 1].reach : 0;
-    // Old lines after the edit, by where they start now.
+    lb->stale = SIZE_MAX;
+    // Old lines after the edit, by where they start now; those not laid
+    // out for the text before the edit are no lines to meet.
     const int editEnd = at + length;
     const auto oldAfter = std::lower_bound(old.begin(), old.end(), at + oldLength + 1,
                                            [](const LongLine &l, int p) { return l.start < p; });
-    breakLongLines(block, *lb, old[first].start, state, old[first].mode, s_piece,
-                   [&](const QTextLine &line, int start, QTextOption::WrapMode mode, const LineState &was,
+    const auto oldLaid = oldStale == SIZE_MAX ? old.end() : old.begin() + qsizetype(std::min(oldStale, old.size()));
+    const int n = int(lb->text.size());
+    // From where the old lines, moved, stand in for the rest (until laid
+    // out between events).
+    const auto keepOld = [&](std::vector<LongLine>::const_iterator it, int start, int64_t dy) {
+        lb->lines.reserve(lb->lines.size() + size_t(old.end() - it));
+        for (; it != old.end(); ++it) {
+            LongLine l = *it;
+            l.start += delta;
+            l.top += dy;
+            l.after += dy;
+            l.bottom += dy;
+            l.rect.translate(0, real(dy));
+            l.natural.translate(0, real(dy));
+            if (l.start < start) {
+                // (The part of it before `start` is laid out already.)
+                const int cut = std::min(start - l.start, l.length);
+                l.start += cut;
+                l.length -= cut;
+                if (l.length <= 0 && l.start < n)
+                    continue;
+            }
+            if (lb->lines.size() >= lb->stale && !lb->lines.empty()
+                && lb->lines.back().start + lb->lines.back().length < l.start) {
+                // (Reaching back to where the one before ends.)
+                const int gap = l.start - (lb->lines.back().start + lb->lines.back().length);
+                l.start -= gap;
+                l.length += gap;
+            }
+            lb->lines.push_back(l);
+        }
+    };
+    breakLongLines(block, *lb, begin, state, mode, s_piece,
+                   [&](const QTextLine &line, int start, QTextOption::WrapMode lineMode, const LineState &was,
                        const LineState &now) {
                        if (start > editEnd) {
-                           const auto same = std::lower_bound(oldAfter, old.end(), start - delta,
+                           const auto same = std::lower_bound(oldAfter, oldLaid, start - delta,
                                                               [](const LongLine &l, int p) { return l.start < p; });
-                           if (same != old.end() && same->start == start - delta && same->mode == mode) {
+                           if (same != oldLaid && same->start == start - delta && same->mode == lineMode) {
                                // The lines from here are the old ones, moved.
                                const int64_t dy = was.y - same->top;
-                               lb->lines.reserve(lb->lines.size() + size_t(old.end() - same));
-                               for (auto it = same; it != old.end(); ++it) {
-                                   LongLine l = *it;
-                                   l.start += delta;
-                                   l.top += dy;
-                                   l.after += dy;
-                                   l.bottom += dy;
-                                   l.rect.translate(0, real(dy));
-                                   l.natural.translate(0, real(dy));
-                                   lb->lines.push_back(l);
+                               const size_t kept = lb->lines.size();
+                               keepOld(same, start, dy);
+                               if (oldStale != SIZE_MAX) {
+                                   // (Those not laid out yet stay so, moved.)
+                                   lb->stale = kept + size_t(oldLaid - same);
+                                   lb->staleStart += delta;
+                                   lb->staleState.y += dy;
+                                   lb->staleState.bottom += dy;
+                                   if (lb->stale >= lb->lines.size())
+                                       lb->stale = SIZE_MAX;
                                }
                                return false;
                            }
+                           if (start > editEnd + kFreshPieces * s_piece && n - start > kFreshPieces * s_piece) {
+                               // Far enough: the rest between events.
+                               const auto rest = std::lower_bound(old.begin(), old.end(), start - delta,
+                                                                  [](const LongLine &l, int p) { return l.start < p; });
+                               const auto back = rest == old.begin() ? rest : rest - 1;
+                               lb->stale = lb->lines.size();
+                               lb->staleStart = start;
+                               lb->staleState = was;
+                               lb->staleMode = lineMode;
+                               keepOld(back, start, was.y - back->top);
+                               if (lb->lines.size() > lb->stale)
+                                   return false;
+                               lb->stale = SIZE_MAX; // (no old lines to stand in)
+                           }
                        }
-                       lb->lines.push_back(longLine(line, start, mode, was, now, rules.totalRight));
+                       lb->lines.push_back(longLine(line, start, lineMode, was, now, rules.totalRight));
                        return true;
                    });
     if (lb->lines.empty())
         return std::nullopt;
     return finishLong(*lb, rules);
+}
+
+bool FlowLayout::hasStaleLines(const QTextBlock &block) const
+{
+    const LongBlock *lb = longOf(block);
+    return lb && lb->stale != SIZE_MAX;
+}
+
+std::optional<FlowLayout::Lines> FlowLayout::continueLong(const QTextBlock &block, qint64 budgetMs, bool *finished) const
+{
+    *finished = true;
+    LongBlock *lb = longOf(block);
+    if (!lb || lb->stale == SIZE_MAX)
+        return std::nullopt;
+    if (lb->stale > lb->lines.size()) {
+        lb->stale = SIZE_MAX;
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const LineRules rules = lineRules(block, m_width, false);
+    std::vector<LongLine> fresh;
+    int at = int(lb->text.size());
+    LineState end;
+    QTextOption::WrapMode endMode = lb->staleMode;
+    bool done = true;
+    breakLongLines(block, *lb, lb->staleStart, lb->staleState, lb->staleMode, s_piece,
+                   [&](const QTextLine &line, int start, QTextOption::WrapMode mode, const LineState &was,
+                       const LineState &now) {
+                       if (budgetMs >= 0 && !fresh.empty() && clock.elapsed() >= budgetMs) {
+                           done = false;
+                           at = start;
+                           end = was;
+                           endMode = mode;
+                           return false;
+                       }
+                       fresh.push_back(longLine(line, start, mode, was, now, rules.totalRight));
+                       return true;
+                   });
+    // The old lines after those laid out now still stand in for the rest.
+    std::vector<LongLine> rest;
+    if (!done) {
+        auto it = std::upper_bound(lb->lines.begin() + qsizetype(lb->stale), lb->lines.end(), at,
+                                   [](int p, const LongLine &l) { return p < l.start + l.length; });
+        const int64_t dy = it == lb->lines.end() ? 0 : end.y - it->top;
+        for (; it != lb->lines.end(); ++it) {
+            LongLine l = *it;
+            if (rest.empty() && l.start != at) {
+                l.length += l.start - at;
+                l.start = at;
+            }
+            l.top += dy;
+            l.after += dy;
+            l.bottom += dy;
+            l.rect.translate(0, real(dy));
+            l.natural.translate(0, real(dy));
+            rest.push_back(l);
+        }
+        if (rest.empty())
+            done = true; // (nothing stands in: what is laid out is all)
+    }
+    lb->lines.resize(lb->stale);
+    lb->lines.insert(lb->lines.end(), fresh.begin(), fresh.end());
+    if (done) {
+        lb->stale = SIZE_MAX;
+    } else {
+        lb->stale = lb->lines.size();
+        lb->staleStart = at;
+        lb->staleState = end;
+        lb->staleMode = endMode;
+        lb->lines.insert(lb->lines.end(), rest.begin(), rest.end());
+    }
+    ++lb->revision;
+    *finished = done;
+    return finishLong(*lb, rules);
+}
+
+void FlowLayout::queueStale(const QTextBlock &block) const
+{
+    if (!hasStaleLines(block))
+        return;
+    for (const QTextCursor &c : m_staleLong)
+        if (c.block() == block)
+            return;
+    m_staleLong.emplace_back(block);
+    scheduleLazy();
 }
 
 void FlowLayout::updateFormats(LongBlock &lb, const QTextBlock &block, int at, int oldLength, int length) const
