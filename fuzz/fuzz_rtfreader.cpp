@@ -95,6 +95,53 @@ void checkLines(const QTextDocument &doc)
     }
 }
 
+/// The lines of every paragraph, as the layout answers for any paragraph,
+/// cover its text without gaps.
+void checkFlowLines(const QTextDocument &doc, const FlowLayout &flow)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const int count = flow.lineCount(b);
+        check(count > 0);
+        int next = 0;
+        for (int i = 0; i < count; ++i) {
+            const FlowLayout::LineSpan line = flow.lineAt(b, i);
+            check(line.valid && line.start == next);
+            next += line.length;
+        }
+        check(next == b.length() - 1);
+    }
+}
+
+/// Laid out with long paragraphs in pieces (here every paragraph of 64
+/// characters or more), also after edits inside them.
+template<typename Make> void checkPieces(Make makeAgain)
+{
+    const int oldLong = FlowLayout::longParagraph();
+    FlowLayout::setLongParagraph(64, 32);
+    {
+        QTextDocument doc;
+        makeAgain(doc);
+        auto *flow = new FlowLayout(&doc);
+        doc.setDocumentLayout(flow);
+        doc.setTextWidth(240);
+        flow->layOutThrough(doc.blockCount() - 1);
+        checkFlowLines(doc, *flow);
+        // A letter typed into the longest paragraph and one taken out of it.
+        QTextBlock longest = doc.begin();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.length() > longest.length())
+                longest = b;
+        QTextCursor c(longest);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, longest.length() / 3);
+        c.insertText(QStringLiteral("x"));
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, longest.length() / 3);
+        c.deleteChar();
+        flow->layOutThrough(doc.blockCount() - 1);
+        checkFlowLines(doc, *flow);
+    }
+    FlowLayout::setLongParagraph(oldLong);
+}
+
 /// A document of paragraphs and tables is laid out by our layout, as the
 /// control does; where Qt's layout wraps the same way (no long run without
 /// blanks), both give the same lines (in every cell) in the same places,
@@ -105,10 +152,12 @@ template<typename Make> void checkLayout(QTextDocument &doc, Make makeAgain)
         QTextDocument qt;
         makeAgain(qt);
         auto *flow = new FlowLayout(&doc);
+        flow->setPiecesAllowed(false); // (each paragraph's own QTextLayout holds its lines)
         doc.setDocumentLayout(flow);
         doc.setTextWidth(240);
         flow->layOutThrough(doc.blockCount() - 1);
         checkLines(doc);
+        checkPieces(makeAgain);
         if (longlines::hasLongRun(doc))
             return;
         qt.setTextWidth(240);

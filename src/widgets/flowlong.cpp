@@ -609,7 +609,7 @@ std::optional<FlowLayout::Lines> FlowLayout::relayoutLong(const QTextBlock &bloc
                    [&](const QTextLine &line, int start, QTextOption::WrapMode lineMode, const LineState &was,
                        const LineState &now) {
                        if (start > editEnd) {
-                           const auto same = std::lower_bound(oldAfter, oldLaid, start - delta,
+                           const auto same = std::lower_bound(std::min(oldAfter, oldLaid), oldLaid, start - delta,
                                                               [](const LongLine &l, int p) { return l.start < p; });
                            if (same != oldLaid && same->start == start - delta && same->mode == lineMode) {
                                // The lines from here are the old ones, moved.
