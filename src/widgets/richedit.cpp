@@ -14,6 +14,7 @@
 #include "widgets/flowlayout.h"
 #include "widgets/linemoves.h"
 #include "widgets/longlines.h"
+#include "widgets/richeditaccessible.h"
 #include "widgets/spellunderline.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -453,6 +454,10 @@ void leaveFieldAtItsEnd(QTextEdit *edit)
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent), d(std::make_unique<Private>())
 {
+    // Screen readers ask the control about lines and characters' places,
+    // which Qt's own answers read from QTextLayouts that paragraphs laid
+    // out in pieces do not fill.
+    RichEditAccessible::install();
     d->q = this;
     d->model = new TextDocument(this);
     setDocument(d->model->textDocument());
