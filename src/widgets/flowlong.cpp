@@ -60,7 +60,7 @@ qreal real(int64_t f)
 /// costs less than a millisecond of layout either way.
 int s_longParagraph = 20000;
 /// Characters a piece holds at first: a keystroke shapes about this much
-/// (a whole paragraph is laid out in pieces eight times as long).
+/// (a whole paragraph is laid out in pieces 32 times as long).
 int s_piece = 2048;
 /// Text after a piece's last line that redrawing it takes along, so that
 /// its lines break as before (the word after a line; a long run's rest).
@@ -385,9 +385,13 @@ void FlowLayout::setRuns(LineRules &rules, const LongBlock &lb, int from, int to
     if (!rules.wordOrAnywhere || !lb.hasRuns)
         return;
     // Runs as the whole paragraph has them: one that begins before the
-    // piece is seen from far enough back to count as long.
+    // piece is seen from far enough back to count as long, one that goes
+    // on after it far enough on (else the lines near the piece's end would
+    // be measured to its end, as near a run's end, only to be laid out
+    // again in the next piece).
     const int scan = std::max(0, from - longlines::kLongRun);
-    rules.runs = longlines::longRuns(QStringView(lb.text).mid(scan, to - scan));
+    const int scanEnd = int(std::min<qint64>(lb.text.size(), qint64(to) + longlines::kRunRest + 1));
+    rules.runs = longlines::longRuns(QStringView(lb.text).mid(scan, scanEnd - scan));
     for (auto &run : rules.runs) {
         run.first += scan;
         run.second += scan;
@@ -450,7 +454,7 @@ std::optional<FlowLayout::Lines> FlowLayout::layOutLong(const QTextBlock &block)
     lb->lines.clear();
     lb->stale = SIZE_MAX;
     const LineRules rules = lineRules(block, m_width, false);
-    breakLongLines(block, *lb, 0, LineState(), rules.option.wrapMode(), 8 * s_piece,
+    breakLongLines(block, *lb, 0, LineState(), rules.option.wrapMode(), 32 * s_piece,
                    [&](const QTextLine &line, int start, QTextOption::WrapMode mode, const LineState &was,
                        const LineState &now) {
                        lb->lines.push_back(longLine(line, start, mode, was, now, rules.totalRight));
