@@ -122,6 +122,15 @@ struct FlowLayout::LongLine
     qreal height = 0;   ///< QTextLine::height()
     qreal ascent = 0;   ///< QTextLine::ascent()
     QTextOption::WrapMode mode = QTextOption::WrapAtWordBoundaryOrAnywhere; ///< in effect when it was begun
+
+    void moveDown(int64_t dy)
+    {
+        top += dy;
+        after += dy;
+        bottom += dy;
+        rect.translate(0, real(dy));
+        natural.translate(0, real(dy));
+    }
 };
 
 /// What is kept with a long paragraph.
@@ -586,11 +595,7 @@ std::optional<FlowLayout::Lines> FlowLayout::relayoutLong(const QTextBlock &bloc
         for (; it != old.end(); ++it) {
             LongLine l = *it;
             l.start += delta;
-            l.top += dy;
-            l.after += dy;
-            l.bottom += dy;
-            l.rect.translate(0, real(dy));
-            l.natural.translate(0, real(dy));
+            l.moveDown(dy);
             if (l.start < start) {
                 // (The part of it before `start` is laid out already.)
                 const int cut = std::min(start - l.start, l.length);
@@ -703,11 +708,7 @@ std::optional<FlowLayout::Lines> FlowLayout::continueLong(const QTextBlock &bloc
                 l.length += l.start - at;
                 l.start = at;
             }
-            l.top += dy;
-            l.after += dy;
-            l.bottom += dy;
-            l.rect.translate(0, real(dy));
-            l.natural.translate(0, real(dy));
+            l.moveDown(dy);
             rest.push_back(l);
         }
         if (rest.empty())
