@@ -204,6 +204,8 @@ private Q_SLOTS:
     void stableOverRepeatedSaves();
     void longLinesAreBrokenWithoutLosingText();
     void wordPadFileKeepsItsParagraphs();
+    void secondSaveAsTheFirst_data();
+    void secondSaveAsTheFirst();
     void fields_data();
     void fields();
     void editingTheResultKeepsTheInstruction();
@@ -610,6 +612,36 @@ void tst_rtfwriter::tableRefsRenumbered()
         QCOMPARE(n, list.takeFirst() + (kind == rtf::TableRef::Font ? 10 : 100));
     });
     QVERIFY(fonts.isEmpty() && colours.isEmpty());
+}
+
+void tst_rtfwriter::secondSaveAsTheFirst_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    // A field whose result ends in a kept group (hidden text, a picture
+    // kept as read); cut off, its result is read as hidden text only, which
+    // the saved file's reader keeps as the field's whole group.
+    QTest::newRow("cut-off fields with hidden results")
+        << QByteArray(R"({\rtf1\ansi{\field{\*\fldinst EQ}{\fldrslt\v hin{\field{\fldrslt r})");
+    QTest::newRow("hidden result")
+        << QByteArray(R"({\rtf1\ansi{\field{\*\fldinst XE}{\fldrslt\v a}}\par b})");
+    QTest::newRow("link ending in a picture kept as read")
+        << QByteArray(R"({\rtf1\ansi{\field{\*\fldinst HYPERLINK "https://x.org"}{\fldrslt N{\pict\wmetafile8 0102}}}\par})");
+    QTest::newRow("nested fields ending in hidden text")
+        << QByteArray(R"({\rtf1\ansi{\field{\*\fldinst REF a}{\fldrslt x{\field{\*\fldinst REF b}{\fldrslt y{\v z}}}}}\par})");
+}
+
+void tst_rtfwriter::secondSaveAsTheFirst()
+{
+    QFETCH(QByteArray, rtf);
+    QTextDocument first;
+    rtf::read(rtf, &first);
+    const QByteArray saved = rtf::write(first);
+    QTextDocument second;
+    QVERIFY(rtf::read(saved, &second));
+    // (What shows nothing may come back as one kept group instead of two.)
+    const auto shown = [](const QTextDocument &doc) { return doc.toRawText().remove(QChar::ObjectReplacementCharacter); };
+    QCOMPARE(shown(second), shown(first));
+    QCOMPARE(rtf::write(second), saved);
 }
 
 void tst_rtfwriter::fields_data()

@@ -1399,8 +1399,16 @@ private:
                && m_openFields[size_t(common)] == chain.at(common).first)
             ++common;
         while (qsizetype(m_openFields.size()) > common) {
-            // The group's end restores the formatting from before it.
+            // The group's end restores the formatting from before it. It
+            // comes before the line break a kept group ended in: a field
+            // whose result shows nothing reads back as its group, kept up
+            // to its last brace, and is written with the break after it.
+            const bool afterBreak = m_lineStart == m_out.size() && m_out.endsWith("\r\n");
+            if (afterBreak)
+                m_out.chop(2);
             m_out.append("}}");
+            if (afterBreak)
+                newLine();
             m_needDelimiter = false;
             m_openFields.pop_back();
             m_state = m_fieldStates.back();
