@@ -568,7 +568,7 @@ std::optional<FlowLayout::Lines> FlowLayout::relayoutLong(const QTextBlock &bloc
     // from where the lines laid out end (an edit among them changes none
     // of those).
     const size_t oldStale = lb->stale;
-    if (oldStale != SIZE_MAX && (first >= oldStale || at >= lb->staleStart)) {
+    if (oldStale != SIZE_MAX && first >= oldStale) {
         first = oldStale;
         state = lb->staleState;
         mode = lb->staleMode;
